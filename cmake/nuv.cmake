@@ -1,0 +1,69 @@
+# Build rules shared by the subsystems.
+
+set(NUV_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+if(NOT NUV_JAVA_HOME)
+  set(NUV_JAVA_HOME /usr/lib/jvm/java-17-openjdk-amd64)
+endif()
+if(NOT NUV_WINEPREFIX)
+  set(NUV_WINEPREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
+endif()
+if(NOT NUV_STAGE_DIR)
+  set(NUV_STAGE_DIR ${CMAKE_BINARY_DIR}/dist)
+endif()
+if(NOT NUV_TOP_BINARY_DIR)
+  set(NUV_TOP_BINARY_DIR ${CMAKE_BINARY_DIR})
+endif()
+
+set(NUV_WINE_RUN ${NUV_SOURCE_DIR}/tools/wine-run)
+
+if(WIN32)
+  # Windows programs run under Wine, for tests and for test discovery alike.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NUV_WINE_RUN} ${NUV_WINEPREFIX})
+  add_compile_definitions(NOMINMAX _WIN32_WINNT=0x0601)
+  add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+  # jni.h from the JDK; its Windows half (jni_md.h) is our own.
+  set(NUV_JNI_INCLUDES ${NUV_SOURCE_DIR}/include/jni_win ${NUV_JAVA_HOME}/include)
+endif()
+
+# Static C and C++ runtimes: the binaries import only Windows system DLLs.
+function(nuv_static_runtime target)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+endfunction()
+
+# A JNI DLL made of the object libraries given; only JNIEXPORT functions are
+# exported, under their undecorated JNI names.
+function(nuv_add_jni_dll name)
+  set(objs "")
+  foreach(lib IN LISTS ARGN)
+    list(APPEND objs $<TARGET_OBJECTS:${lib}>)
+  endforeach()
+  add_library(${name} SHARED ${objs})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_link_options(${name} PRIVATE -Wl,--exclude-all-symbols -Wl,--kill-at)
+  nuv_static_runtime(${name})
+endfunction()
+
+# Copies a deliverable into the staging folder after each build.
+function(nuv_stage target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${NUV_STAGE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${NUV_STAGE_DIR}/
+    VERBATIM)
+endfunction()
+
+if(WIN32 AND BUILD_TESTING)
+  if(NOT TARGET gtest)
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
+  include(GoogleTest)
+  # A GoogleTest program run under Wine, its tests discovered one by one.
+  function(nuv_add_gtest name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+    nuv_static_runtime(${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)
+  endfunction()
+endif()
