@@ -17,8 +17,10 @@ endif()
 set(NUV_WINE_RUN ${NUV_SOURCE_DIR}/tools/wine-run)
 
 if(WIN32)
-  # Windows programs run under Wine, for tests and for test discovery alike.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NUV_WINE_RUN} ${NUV_WINEPREFIX})
+  if(CMAKE_CROSSCOMPILING)
+    # Windows programs run under Wine, for tests and for test discovery alike.
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${NUV_WINE_RUN} ${NUV_WINEPREFIX})
+  endif()
   add_compile_definitions(NOMINMAX _WIN32_WINNT=0x0601)
   add_compile_options(-Wall -Wextra -Wno-unused-parameter)
   # jni.h from the JDK; its Windows half (jni_md.h) is our own.
@@ -42,6 +44,11 @@ function(nuv_add_jni_dll name)
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_link_options(${name} PRIVATE -Wl,--exclude-all-symbols -Wl,--kill-at)
   nuv_static_runtime(${name})
+endfunction()
+
+# Adds object libraries to the java_nuv64 DLL.
+function(nuv_dll_part)
+  set_property(GLOBAL APPEND PROPERTY NUV_DLL_PARTS ${ARGN})
 endfunction()
 
 # Copies a deliverable into the staging folder after each build.
