@@ -74,3 +74,8 @@ if(WIN32 AND BUILD_TESTING)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)
   endfunction()
 endif()
+
+if(NUV_TARGET STREQUAL "win32")
+  # Tailored copies of the launcher (nuv_tailored_launcher).
+  include(${CMAKE_CURRENT_LIST_DIR}/nuv_tailor.cmake)
+endif()
