@@ -1,0 +1,26 @@
+// Modified UTF-8 (the form the Java Native Interface uses) to and from
+// UTF-16. Each UTF-16 unit is encoded by itself: U+0000 takes the two bytes
+// C0 80 and a surrogate pair becomes two three-byte sequences.
+#pragma once
+#include <cstdint>
+
+// Bytes needed for n units.
+uint32_t modified_utf8_length(const wchar_t* units, uint32_t n);
+// Writes exactly modified_utf8_length(units, n) bytes; no terminator.
+void encode_modified_utf8(const wchar_t* units, uint32_t n, char* out);
+
+// The unit a byte that starts no sequence decodes to.
+constexpr wchar_t utf8_replacement_unit = 0xFFFD;
+
+// Units that n bytes decode to: one per sequence of 1, 2 or 3 bytes, one per
+// byte that starts no sequence (a stray continuation byte, F0 and above, or
+// a lead byte whose sequence is cut off by the end of the text).
+uint32_t utf16_length_of(const char* bytes, uint32_t n);
+// Writes exactly utf16_length_of(bytes, n) units; no terminator. Never reads
+// past the n bytes.
+void decode_modified_utf8(const char* bytes, uint32_t n, wchar_t* out);
+
+// Characters of UTF-8 text as tconstant_string and os_error_text count them:
+// the byte count less 1 for every 110xxxxx and 2 for every 1110xxxx byte,
+// never below 0.
+int32_t utf8_character_count(const char* bytes, uint32_t n);
