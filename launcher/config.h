@@ -18,5 +18,9 @@ config_table parse_config(const char* bytes, size_t size);
 // for the life of the process; null when the resource is missing.
 const config_table* launcher_config();
 
-// The value of the first entry whose key equals key exactly, else the default.
+// The value of the first entry of table (null: none) whose key equals key
+// exactly, else the default.
+const char* config_value(const config_table* table, const char* key, const char* default_value);
+
+// config_value of the launcher's own CONFIG.
 const char* config_value(const char* key, const char* default_value);

@@ -1,6 +1,8 @@
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+#include "win32_launcher.h"
+
+int WINAPI WinMain(HINSTANCE module, HINSTANCE, LPSTR, int)
 {
-    return 0;
+    return launcher_main(module);
 }

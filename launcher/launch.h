@@ -1,0 +1,61 @@
+// Choosing the VM, building its command line, starting it. The decisions and
+// the texts are plain code; the system is reached through launch_system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config.h"
+
+enum class registry_root { local_machine, classes_root };
+
+// What the launcher needs of the system.
+class launch_system {
+public:
+    virtual ~launch_system() = default;
+    // An existing file that is not a directory.
+    virtual bool is_file(const std::string& path) = 0;
+    // A value (null: the default value) of a key, at most 260 bytes; false
+    // when the key cannot be opened or the value read.
+    virtual bool read_registry(registry_root root, const std::string& key, const char* value,
+                               std::string* text) = 0;
+    virtual void show_splash() = 0;
+    // Starts program with command_line and waits for it; false when it
+    // cannot be started.
+    virtual bool run(const std::string& program, const std::string& command_line,
+                     int* exit_code) = 0;
+    virtual void show_error(const char* text, const char* title) = 0;
+};
+
+// The launcher's path split at its last backslash (or, without one, its last
+// slash); all empty without a separator.
+struct launcher_path_parts {
+    std::string directory;  // without the separator
+    std::string separator;
+    std::string base_name;  // the file name without its last dot and what follows
+};
+launcher_path_parts split_launcher_path(const std::string& path);
+
+// Where javaw.exe of a Java home is looked for, in order.
+std::vector<std::string> javaw_candidates(const std::string& java_home);
+
+// The default value of NuvFile10\DLL without its quotes and extension.
+std::string installed_vm_base(const std::string& value);
+
+// The native VM executables derived from installed_vm_base, in order.
+std::vector<std::string> installed_vm_candidates(const std::string& base);
+
+// The program part of a command line: quoted when it holds a space or a tab.
+std::string program_text(const std::string& path);
+
+std::string java_command_line(const std::string& javaw, const std::string& jar,
+                              const launcher_path_parts& launcher, const std::string& params,
+                              const std::string& arguments);
+
+std::string native_command_line(const std::string& executable, const std::string& arguments);
+
+// The whole run after the merge: line is the narrowed wide line,
+// launcher_path the launcher's own path (null when unknown). Returns the
+// process exit code: the VM's, or -1 after an error message.
+int launch_vm(const char* line, const char* launcher_path, const config_table* config,
+              launch_system& system);

@@ -1,0 +1,231 @@
+#include "launcher_rig.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+void remove_tree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = folder + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                remove_tree(path);
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+std::string own_folder()
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string self(path, length);
+    return self.substr(0, self.find_last_of('\\'));
+}
+
+}  // namespace
+
+temp_folder::temp_folder(const std::string& stem, const std::string& parent)
+{
+    std::string base = parent;
+    if (base.empty()) {
+        char temp[MAX_PATH];
+        DWORD length = GetTempPathA(MAX_PATH, temp);
+        base.assign(temp, length);
+    }
+    if (!base.empty() && base.back() == '\\')
+        base.pop_back();
+    static unsigned counter = 0;
+    for (;;) {
+        char name[64];
+        std::snprintf(name, sizeof name, "-%lu-%u", GetCurrentProcessId(), ++counter);
+        path_ = base + "\\" + stem + name;
+        if (CreateDirectoryA(path_.c_str(), nullptr))
+            break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            make_folders(path_);
+            break;
+        }
+    }
+}
+
+temp_folder::~temp_folder() { remove_tree(path_); }
+
+std::string built_file(const std::string& name) { return own_folder() + "\\" + name; }
+
+bool make_folders(const std::string& path)
+{
+    for (size_t at = path.find('\\', 3); ; at = path.find('\\', at + 1)) {
+        std::string part = path.substr(0, at);
+        if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+        if (at == std::string::npos)
+            return true;
+    }
+}
+
+bool install(const std::string& built_name, const std::string& path)
+{
+    make_folders(path.substr(0, path.find_last_of('\\')));
+    return CopyFileA(built_file(built_name).c_str(), path.c_str(), FALSE) != 0;
+}
+
+bool write_file(const std::string& path, const std::string& contents)
+{
+    make_folders(path.substr(0, path.find_last_of('\\')));
+    std::ofstream out(path, std::ios::binary);
+    out << contents;
+    return static_cast<bool>(out);
+}
+
+void set_vm_exit_code(DWORD code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%lu", code);
+    SetEnvironmentVariableA("NUV_STANDIN_EXIT", text);
+}
+
+child_process::~child_process()
+{
+    if (info_.hProcess) {
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(info_.hProcess, 99);
+        CloseHandle(info_.hProcess);
+        CloseHandle(info_.hThread);
+    }
+}
+
+bool child_process::start(const std::string& program, const std::wstring& command_line)
+{
+    std::wstring wide_program(program.begin(), program.end());
+    std::vector<wchar_t> line(command_line.begin(), command_line.end());
+    line.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    return CreateProcessW(wide_program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &info_) != 0;
+}
+
+bool child_process::wait(DWORD ms, DWORD* exit_code)
+{
+    if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) {
+        TerminateProcess(info_.hProcess, 99);
+        WaitForSingleObject(info_.hProcess, 5000);
+        return false;
+    }
+    return GetExitCodeProcess(info_.hProcess, exit_code) != 0;
+}
+
+vm_record read_vm_record(const std::string& vm_path)
+{
+    vm_record record;
+    std::ifstream in(vm_path + ".log", std::ios::binary);
+    if (!in)
+        return record;
+    std::string started;
+    std::getline(in, record.program);
+    std::getline(in, started);
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    record.command_line = rest.str();
+    record.started = std::atoll(started.c_str());
+    record.found = true;
+    return record;
+}
+
+namespace {
+
+struct box_search {
+    DWORD process_id;
+    HWND found;
+};
+
+BOOL CALLBACK match_box(HWND window, LPARAM context)
+{
+    auto* search = reinterpret_cast<box_search*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char class_name[16] = {};
+    GetClassNameA(window, class_name, sizeof class_name);
+    if (owner == search->process_id && IsWindowVisible(window) &&
+        std::string(class_name) == "#32770") {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK collect_static_text(HWND window, LPARAM context)
+{
+    char class_name[16] = {};
+    GetClassNameA(window, class_name, sizeof class_name);
+    if (std::string(class_name) == "Static") {
+        std::string text = window_text(window);
+        if (!text.empty()) {
+            *reinterpret_cast<std::string*>(context) = text;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND find_message_box(DWORD process_id, DWORD timeout_ms)
+{
+    DWORD begin = GetTickCount();
+    for (;;) {
+        box_search search = {process_id, nullptr};
+        EnumWindows(match_box, reinterpret_cast<LPARAM>(&search));
+        if (search.found || GetTickCount() - begin > timeout_ms)
+            return search.found;
+        Sleep(50);
+    }
+}
+
+std::string window_text(HWND window)
+{
+    char text[512] = {};
+    int length = GetWindowTextA(window, text, sizeof text);
+    return std::string(text, length > 0 ? length : 0);
+}
+
+std::string message_box_text(HWND box)
+{
+    std::string text;
+    EnumChildWindows(box, collect_static_text, reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
+void press_ok(HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); }
+
+#include <gtest/gtest.h>
+
+DWORD run_to_end(const std::string& program, const std::wstring& command_line)
+{
+    child_process child;
+    if (!child.start(program, command_line)) {
+        ADD_FAILURE() << "cannot start " << program << ", error " << GetLastError();
+        return 0xDEADu;
+    }
+    DWORD code = 0xDEADu;
+    if (!child.wait(30000, &code))
+        ADD_FAILURE() << program << " did not end within 30 s";
+    return code;
+}
+
+std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }

@@ -1,0 +1,73 @@
+// What the launcher's tests need to meet it as a user would: folders of their
+// own, copies of the built programs, the launcher started with an exact
+// command line, what the stand-in VM recorded, the launcher's message box.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// A new folder (under parent, default the temp folder) whose name begins with
+// stem; removed with everything in it.
+class temp_folder {
+public:
+    explicit temp_folder(const std::string& stem = "nuvl", const std::string& parent = "");
+    ~temp_folder();
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    const std::string& path() const { return path_; }  // without a trailing backslash
+    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+// The path of a program built beside the test program.
+std::string built_file(const std::string& name);
+
+// Copies a built program to path, making the folders on the way.
+bool install(const std::string& built_name, const std::string& path);
+bool write_file(const std::string& path, const std::string& contents);
+bool make_folders(const std::string& path);
+
+// The exit code the stand-in VMs started from now on end with.
+void set_vm_exit_code(DWORD code);
+
+// A child started with an exact command line; ended if still running when
+// the object goes.
+class child_process {
+public:
+    child_process() = default;
+    ~child_process();
+    child_process(const child_process&) = delete;
+    child_process& operator=(const child_process&) = delete;
+    bool start(const std::string& program, const std::wstring& command_line);
+    // False when the child has not ended within ms (it is then ended).
+    bool wait(DWORD ms, DWORD* exit_code);
+    DWORD id() const { return info_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION info_ = {};
+};
+
+// What a stand-in VM recorded when it ran.
+struct vm_record {
+    bool found = false;
+    std::string program;       // its own path
+    long long started = 0;     // QueryPerformanceCounter ticks at its start
+    std::string command_line;  // GetCommandLineA
+};
+vm_record read_vm_record(const std::string& vm_path);
+
+// The launcher's message box: a visible top-level dialog of the process.
+HWND find_message_box(DWORD process_id, DWORD timeout_ms);
+std::string window_text(HWND window);
+std::string message_box_text(HWND box);
+void press_ok(HWND box);
+
+// Starts program with the exact command line and waits for it (at most
+// 30 s); the exit code, or a failure of the calling test.
+DWORD run_to_end(const std::string& program, const std::wstring& command_line);
+
+// ASCII text as a wide string.
+std::wstring wide(const std::string& text);

@@ -1,0 +1,34 @@
+// Stands in for a VM (javaw.exe, nuvw.exe, nuv.exe): writes what it was
+// started with to "<its own path>.log" and exits with the code named by
+// NUV_STANDIN_EXIT (default 0).
+//
+// The log: the program's own path, a line feed, its start time in
+// QueryPerformanceCounter ticks, a line feed, then GetCommandLineA verbatim.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    LARGE_INTEGER started;
+    QueryPerformanceCounter(&started);
+
+    char self[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return 90;
+    char log_path[MAX_PATH + 8];
+    std::snprintf(log_path, sizeof log_path, "%s.log", self);
+    if (FILE* log = std::fopen(log_path, "wb")) {
+        std::fprintf(log, "%s\n%lld\n%s", self, static_cast<long long>(started.QuadPart),
+                     GetCommandLineA());
+        std::fclose(log);
+    }
+
+    char code[32];
+    DWORD got = GetEnvironmentVariableA("NUV_STANDIN_EXIT", code, sizeof code);
+    if (got == 0 || got >= sizeof code)
+        return 0;
+    return static_cast<int>(std::strtoul(code, nullptr, 0));
+}

@@ -1,0 +1,216 @@
+// The launcher started as a user starts it, with the native VM beside it:
+// what the VM is started with, which VM, and the exit code passed back.
+#include <gtest/gtest.h>
+
+#include "rig/launcher_rig.h"
+
+namespace {
+
+class LauncherStart : public ::testing::Test {
+protected:
+    void SetUp() override { set_vm_exit_code(0); }
+
+    // Installs a tailored copy as Zorbit.exe with nuvw.exe beside it.
+    void install_launcher(const char* copy = "tl_zorbit.exe")
+    {
+        ASSERT_TRUE(install(copy, launcher));
+        ASSERT_TRUE(install("vm_standin.exe", nuvw));
+    }
+
+    // Starts the launcher with its quoted path and then the user's text.
+    DWORD run(const std::wstring& user_text)
+    {
+        return run_exact(L"\"" + wide(launcher) + L"\" " + user_text);
+    }
+    DWORD run_exact(const std::wstring& command_line) { return run_to_end(launcher, command_line); }
+
+    // The command line nuvw.exe was started with.
+    std::string vm_line()
+    {
+        vm_record record = read_vm_record(nuvw);
+        EXPECT_TRUE(record.found) << "nuvw.exe did not run";
+        return record.command_line;
+    }
+    std::string vm_line_for(const std::string& arguments) { return nuvw + " " + arguments; }
+
+    temp_folder folder;
+    std::string launcher = folder / "Zorbit.exe";
+    std::string nuvw = folder / "nuvw.exe";
+};
+
+struct merge_case {
+    const char* name;
+    const wchar_t* user_text;
+    const char* arguments;  // what follows the VM's path
+};
+
+class LauncherMerge : public LauncherStart, public ::testing::WithParamInterface<merge_case> {};
+
+TEST_P(LauncherMerge, StartsTheVmWithTheMergedArguments)
+{
+    install_launcher();
+    EXPECT_EQ(0u, run(GetParam().user_text));
+    EXPECT_EQ(vm_line_for(GetParam().arguments), vm_line());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LauncherMerge, ::testing::Values(
+    merge_case{"NoArguments", L"", "Zorbit.nuv"},
+    merge_case{"PlainArguments", L"a b", "Zorbit.nuv a b"},
+    merge_case{"OptionSection", L"-+ -x -y -- a b", "-x -y Zorbit.nuv a b"},
+    merge_case{"DashDashWordIsNoEnd", L"-+ -a --b c", "-a --b c Zorbit.nuv"},
+    merge_case{"EndMarkerLast", L"-+ -a --", "-a Zorbit.nuv"},
+    merge_case{"MarkerAlone", L"-+", "Zorbit.nuv -+"},
+    merge_case{"SlashMarkers", L"/+ -x /- a", "-x Zorbit.nuv a"},
+    merge_case{"QuotedOptions", L"-+ \"-Dp=a b\" -Dq='c -- d' -- e", "\"-Dp=a b\" -Dq='c -- d' Zorbit.nuv e"},
+    merge_case{"TabsAndQuotes", L"a\t\"b c\"   'd'", "Zorbit.nuv a \"b c\" 'd'"},
+    merge_case{"ArgumentAfterClosingQuote", L"\"a\"b", "Zorbit.nuv \"a\" b"},
+    merge_case{"UnclosedQuote", L"a \"b c", "Zorbit.nuv a \"b c\""},
+    merge_case{"UnclosedInnerQuote", L"x=\"a b", "Zorbit.nuv x=\"a b"},
+    // Only the low 8 bits of each character are kept.
+    merge_case{"WideCharacters", L"\u0142\u00e9\u4e2d", "Zorbit.nuv B\xe9-"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LauncherStart, ProgramNameEndsAtASpaceOutsideQuotes)
+{
+    install_launcher();
+    EXPECT_EQ(0u, run_exact(L"prog\"ram x\"z  -+ -v -- a"));
+    EXPECT_EQ(vm_line_for("-v Zorbit.nuv a"), vm_line());
+}
+
+TEST_F(LauncherStart, UnquotedProgramName)
+{
+    install_launcher();
+    EXPECT_EQ(0u, run_exact(wide(launcher) + L" a"));
+    EXPECT_EQ(vm_line_for("Zorbit.nuv a"), vm_line());
+}
+
+TEST_F(LauncherStart, LongLineMergesWithoutLoss)
+{
+    install_launcher();
+    std::string arguments;
+    for (int i = 0; i < 40; ++i)
+        arguments += (i ? " argument-" : "argument-") + std::to_string(100 + i);
+    ASSERT_GT(arguments.size(), 256u);
+    EXPECT_EQ(0u, run(wide(arguments)));
+    EXPECT_EQ(vm_line_for("Zorbit.nuv " + arguments), vm_line());
+}
+
+TEST_F(LauncherStart, ApplicationBesideTheLauncherBecomesItsFullPath)
+{
+    install_launcher();
+    ASSERT_TRUE(write_file(folder / "Zorbit.nuv", "app"));
+    EXPECT_EQ(0u, run(L""));
+    EXPECT_EQ(vm_line_for("\"" + folder / "Zorbit.nuv" + "\""), vm_line());
+}
+
+struct resolve_case {
+    const char* name;
+    const char* existing;  // a file made beside the launcher
+    const wchar_t* user_text;
+    const char* argument;  // what follows Zorbit.nuv; "*" stands for the folder
+};
+
+class LauncherResolve : public LauncherStart, public ::testing::WithParamInterface<resolve_case> {};
+
+TEST_P(LauncherResolve, ResolvesOnlyExistingNuvFiles)
+{
+    install_launcher();
+    std::string existing = GetParam().existing;
+    if (existing.back() == '\\')
+        ASSERT_TRUE(make_folders(folder / existing.substr(0, existing.size() - 1)));
+    else
+        ASSERT_TRUE(write_file(folder / existing, "app"));
+    EXPECT_EQ(0u, run(GetParam().user_text));
+    std::string argument = GetParam().argument;
+    size_t star = argument.find('*');
+    if (star != std::string::npos)
+        argument.replace(star, 1, folder.path());
+    EXPECT_EQ(vm_line_for("Zorbit.nuv " + argument), vm_line());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LauncherResolve, ::testing::Values(
+    resolve_case{"QuotedNameWithSpace", "my file.nuv", L"\"my file.nuv\"", "\"*\\my file.nuv\""},
+    resolve_case{"SingleQuoted", "Other.nuv", L"'Other.nuv' -x", "\"*\\Other.nuv\" -x"},
+    resolve_case{"MissingKeepsDoubleQuotes", "Other.nuv", L"\"my file.nuv\"", "\"my file.nuv\""},
+    resolve_case{"MissingKeepsSingleQuotes", "Other.nuv", L"'Missing.nuv'", "'Missing.nuv'"},
+    resolve_case{"UpperCaseExtension", "Other.NUV", L"Other.NUV", "Other.NUV"},
+    resolve_case{"ExtensionAlone", ".nuv", L".nuv", ".nuv"},
+    resolve_case{"Folder", "Folder.nuv\\", L"Folder.nuv", "Folder.nuv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LauncherStart, OnlyTheFirstLineOfTheLaunchLineCounts)
+{
+    install_launcher("tl_two_lines.exe");
+    EXPECT_EQ(0u, run(L"a"));
+    EXPECT_EQ(vm_line_for("Zorbit.nuv a"), vm_line());
+}
+
+TEST_F(LauncherStart, CommandLineResourceIsALaunchLine)
+{
+    install_launcher("tl_command_line.exe");
+    EXPECT_EQ(0u, run(L"-+ -y -- a"));
+    EXPECT_EQ(vm_line_for("-y Zorbit.nuv -v a"), vm_line());
+}
+
+TEST_F(LauncherStart, WithoutLaunchLineTheUsersArgumentsAreAll)
+{
+    install_launcher("tailored_bare.exe");
+    EXPECT_EQ(0u, run(L"-+ -x -- 'a b'"));
+    EXPECT_EQ(vm_line_for("-+ -x -- 'a b'"), vm_line());
+}
+
+TEST_F(LauncherStart, EmptyArgumentsLeaveTheVmPathAlone)
+{
+    install_launcher("tailored_bare.exe");
+    EXPECT_EQ(0u, run(L"  "));
+    EXPECT_EQ(nuvw, vm_line());
+}
+
+TEST_F(LauncherStart, NuvwIsPreferredToNuv)
+{
+    install_launcher();
+    ASSERT_TRUE(install("vm_standin.exe", folder / "nuv.exe"));
+    EXPECT_EQ(0u, run(L"a"));
+    EXPECT_EQ(nuvw, read_vm_record(nuvw).program);
+    EXPECT_FALSE(read_vm_record(folder / "nuv.exe").found);
+}
+
+TEST_F(LauncherStart, NuvServesWithoutNuvw)
+{
+    ASSERT_TRUE(install("tl_zorbit.exe", launcher));
+    std::string nuv = folder / "nuv.exe";
+    ASSERT_TRUE(install("vm_standin.exe", nuv));
+    EXPECT_EQ(0u, run(L"a"));
+    vm_record record = read_vm_record(nuv);
+    ASSERT_TRUE(record.found);
+    EXPECT_EQ(nuv, record.program);
+    EXPECT_EQ(nuv + " Zorbit.nuv a", record.command_line);
+}
+
+TEST(LauncherStartSpaced, PathsWithSpacesAreQuoted)
+{
+    temp_folder folder("nuv launch");
+    std::string launcher = folder / "Zorbit.exe";
+    ASSERT_TRUE(install("tl_zorbit.exe", launcher));
+    ASSERT_TRUE(install("vm_standin.exe", folder / "nuvw.exe"));
+    ASSERT_TRUE(write_file(folder / "Zorbit.nuv", "app"));
+    set_vm_exit_code(0);
+    EXPECT_EQ(0u, run_to_end(launcher, L"\"" + wide(launcher) + L"\""));
+    EXPECT_EQ("\"" + folder / "nuvw.exe" + "\" \"" + folder / "Zorbit.nuv" + "\"",
+              read_vm_record(folder / "nuvw.exe").command_line);
+}
+
+class LauncherExitCode : public LauncherStart, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(LauncherExitCode, IsTheVmsExitCode)
+{
+    install_launcher();
+    set_vm_exit_code(GetParam());
+    EXPECT_EQ(GetParam(), run(L"a"));
+    EXPECT_TRUE(read_vm_record(nuvw).found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LauncherExitCode,
+                         ::testing::Values(0u, 3u, 255u, 256u, 0xFFFFFFFFu, 0xC0000005u));
+
+}  // namespace
