@@ -4,6 +4,7 @@
 #include "core/process_locks.h"
 
 void free_link_collector_state();
+void free_thread_registry();
 
 namespace {
 
@@ -18,6 +19,7 @@ struct core_process_state {
 
     ~core_process_state()
     {
+        free_thread_registry();
         free_link_collector_state();
     }
 };

@@ -1,0 +1,90 @@
+// Clocks and the local date-time conversions.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include <windows.h>
+
+#include "core/ttime.h"
+
+namespace {
+int64_t fake_now_value = 0;
+int64_t fake_now() { return fake_now_value; }
+} // namespace
+
+TEST(Time, CurrentTimeIsUnixTime)
+{
+    int64_t ms = current_time_millis();
+    int64_t unix_ms = static_cast<int64_t>(std::time(nullptr)) * 1000;
+    EXPECT_LT(std::llabs(ms - unix_ms), 5000);
+}
+
+TEST(Time, TickMillisStartsAtZeroAndIncreases)
+{
+    int64_t first = tick_millis();
+    EXPECT_GE(first, 0);
+    Sleep(50);
+    int64_t later = tick_millis();
+    EXPECT_GE(later - first, 40);
+}
+
+TEST(Time, TickClockAcrossAWrapAround)
+{
+    tick_clock c;
+    fake_now_value = 1000000;
+    EXPECT_EQ(0, advance_tick_clock(c, 0xFFFFFF00u, fake_now));
+    EXPECT_EQ(0xF0, advance_tick_clock(c, 0xFFFFFFF0u, fake_now));
+    // GetTickCount wrapped: the elapsed time comes from the wall clock.
+    fake_now_value = 1000300;
+    EXPECT_EQ(300, advance_tick_clock(c, 0x10u, fake_now));
+    EXPECT_EQ(310, advance_tick_clock(c, 0x1Au, fake_now));
+}
+
+TEST(Time, LocalRecordRoundTrips)
+{
+    for (int64_t ms : {int64_t(0), int64_t(951782400123), int64_t(1798761599999), int64_t(-86400000)}) {
+        date_time_record r;
+        ASSERT_TRUE(from_millis(ms, r)) << ms;
+        EXPECT_GE(r.day_of_week, 1);
+        EXPECT_LE(r.day_of_week, 7);
+        EXPECT_EQ(ms, to_millis(r)) << ms;
+    }
+}
+
+TEST(Time, EpochInTheLocalZone)
+{
+    TIME_ZONE_INFORMATION tz;
+    GetTimeZoneInformation(&tz);
+    date_time_record r;
+    ASSERT_TRUE(from_millis(0, r));
+    // 1970-01-01 was a Thursday; zones east of UTC see the same day.
+    int64_t local_minutes = -static_cast<int64_t>(tz.Bias);
+    if (local_minutes >= 0) {
+        EXPECT_EQ(1970, r.year);
+        EXPECT_EQ(1, r.month);
+        EXPECT_EQ(1, r.day);
+        EXPECT_EQ(4, r.day_of_week);
+        EXPECT_EQ(local_minutes, r.hour * 60 + r.minute);
+        EXPECT_EQ(0, r.millisecond);
+    }
+}
+
+TEST(Time, SundayIsSeven)
+{
+    date_time_record r;
+    ASSERT_TRUE(from_millis(3 * 86400000LL + 12 * 3600000LL, r)); // Sunday 1970-01-04, noon UTC
+    EXPECT_EQ(7, r.day_of_week);
+}
+
+TEST(Time, InvalidRecordOrTimeLeavesThingsAlone)
+{
+    date_time_record bad;
+    bad.year = 2020;
+    bad.month = 13;
+    bad.day = 1;
+    EXPECT_EQ(INT64_MIN, to_millis(bad));
+    date_time_record r;
+    r.year = 42;
+    EXPECT_FALSE(from_millis(INT64_MIN / 2, r));
+    EXPECT_EQ(42, r.year);
+}

@@ -1,0 +1,128 @@
+#include "core/ttime.h"
+
+#include <windows.h>
+
+#include "core/process_locks.h"
+
+namespace {
+
+int64_t filetime_millis(const FILETIME& ft)
+{
+    ULARGE_INTEGER v;
+    v.LowPart = ft.dwLowDateTime;
+    v.HighPart = ft.dwHighDateTime;
+    return static_cast<int64_t>(v.QuadPart / 10000);
+}
+
+int64_t millis_of_1970()
+{
+    SYSTEMTIME epoch = {};
+    epoch.wYear = 1970;
+    epoch.wMonth = 1;
+    epoch.wDay = 1;
+    FILETIME ft;
+    SystemTimeToFileTime(&epoch, &ft);
+    return filetime_millis(ft);
+}
+
+// A one-time offset under its own lock.
+struct epoch_offset {
+    bool known = false;
+    int64_t millis = 0;
+
+    int64_t get(tsignal_lock& lock)
+    {
+        tsection_guard guard(lock.section());
+        if (!known) {
+            millis = millis_of_1970();
+            known = true;
+        }
+        return millis;
+    }
+};
+
+epoch_offset time_base;  // guarded by the time base lock
+epoch_offset date_epoch; // guarded by the date epoch lock
+tick_clock ticks;        // guarded by the tick clock lock
+
+} // namespace
+
+int64_t current_time_millis()
+{
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    FILETIME ft;
+    SystemTimeToFileTime(&st, &ft);
+    return filetime_millis(ft) - time_base.get(time_base_lock());
+}
+
+int64_t advance_tick_clock(tick_clock& clock, uint32_t tick, int64_t (*now)())
+{
+    if (!clock.started) {
+        clock.started = true;
+        clock.base = now();
+        clock.elapsed = 0;
+    } else if (tick < clock.last_tick) {
+        clock.elapsed = now() - clock.base;
+    } else {
+        clock.elapsed += tick - clock.last_tick;
+    }
+    clock.last_tick = tick;
+    return clock.elapsed;
+}
+
+int64_t tick_millis()
+{
+    tsection_guard guard(tick_clock_lock().section());
+    return advance_tick_clock(ticks, GetTickCount(), current_time_millis);
+}
+
+int64_t to_millis(const date_time_record& r)
+{
+    SYSTEMTIME st = {};
+    st.wYear = static_cast<WORD>(r.year);
+    st.wMonth = static_cast<WORD>(r.month);
+    st.wDay = static_cast<WORD>(r.day);
+    st.wHour = static_cast<WORD>(r.hour);
+    st.wMinute = static_cast<WORD>(r.minute);
+    st.wSecond = static_cast<WORD>(r.second);
+    st.wMilliseconds = static_cast<WORD>(r.millisecond);
+    st.wDayOfWeek = static_cast<WORD>(r.day_of_week == 7 ? 0 : r.day_of_week);
+    // The zone's rules for that date, summer time included; the plain
+    // local file time calls would apply today's offset to every date.
+    FILETIME local, utc;
+    if (!SystemTimeToFileTime(&st, &local))
+        return INT64_MIN;
+    SYSTEMTIME utc_st;
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &st, &utc_st) || !SystemTimeToFileTime(&utc_st, &utc)) {
+        if (!LocalFileTimeToFileTime(&local, &utc))
+            return INT64_MIN;
+    }
+    return filetime_millis(utc) - date_epoch.get(date_epoch_lock());
+}
+
+bool from_millis(int64_t millis, date_time_record& r)
+{
+    int64_t since_1601 = millis + date_epoch.get(date_epoch_lock());
+    if (since_1601 < 0 || since_1601 > INT64_MAX / 10000)
+        return false;
+    ULARGE_INTEGER v;
+    v.QuadPart = static_cast<ULONGLONG>(since_1601) * 10000;
+    FILETIME utc, local;
+    utc.dwLowDateTime = v.LowPart;
+    utc.dwHighDateTime = v.HighPart;
+    SYSTEMTIME utc_st, st;
+    if (!FileTimeToSystemTime(&utc, &utc_st) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc_st, &st)) {
+        if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st))
+            return false;
+    }
+    r.year = st.wYear;
+    r.month = st.wMonth;
+    r.day = st.wDay;
+    r.hour = st.wHour;
+    r.minute = st.wMinute;
+    r.second = st.wSecond;
+    r.millisecond = st.wMilliseconds;
+    r.day_of_week = st.wDayOfWeek == 0 ? 7 : st.wDayOfWeek;
+    return true;
+}

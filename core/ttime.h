@@ -1,0 +1,38 @@
+// Clocks and conversions between milliseconds since 1970 (UTC) and local
+// calendar time.
+#pragma once
+#include <cstdint>
+
+// Fields of a local date and time; day of week 1 is Monday, 7 Sunday.
+struct date_time_record {
+    int32_t year = 0;
+    int32_t month = 0;
+    int32_t day = 0;
+    int32_t hour = 0;
+    int32_t minute = 0;
+    int32_t second = 0;
+    int32_t millisecond = 0;
+    int32_t day_of_week = 0;
+};
+
+// Milliseconds since 1970-01-01 00:00:00 UTC.
+int64_t current_time_millis();
+// Milliseconds elapsed since the first call (0 on the first call); keeps
+// increasing across a wrap-around of GetTickCount.
+int64_t tick_millis();
+// The local time of record as milliseconds since 1970 UTC; INT64_MIN when
+// the record names no valid time.
+int64_t to_millis(const date_time_record& record);
+// Milliseconds since 1970 UTC as local time; false (record left as it was)
+// when the time cannot be converted.
+bool from_millis(int64_t millis, date_time_record& record);
+
+// The state tick_millis keeps, and its one step: tick is the value of
+// GetTickCount, now gives current_time_millis when it is needed.
+struct tick_clock {
+    bool started = false;
+    uint32_t last_tick = 0;
+    int64_t base = 0;
+    int64_t elapsed = 0;
+};
+int64_t advance_tick_clock(tick_clock& clock, uint32_t tick, int64_t (*now)());
