@@ -1,0 +1,15 @@
+package nuvtest;
+
+/** Natives of the bridge's test DLL that misuse JNI or fail on purpose. */
+public final class BridgeMisuse {
+    static {
+        System.loadLibrary("java_nuv64");
+    }
+
+    public static native void crash();
+    public static native int getJavaVM();
+    public static native int registerNatives();
+    public static native int otherThread();
+    public static native void exitHost();
+    public static native void badRelease(int[] a);
+}

@@ -1,0 +1,693 @@
+// The Windows half of the JVM bridge: loads a JNI DLL by path and runs its
+// exports for a JVM on the Linux side. One TCP connection and one thread per
+// Java thread; the JNIEnv handed to the DLL forwards every JNI function to
+// the calling Java thread's real JNIEnv over that connection.
+//
+// usage: nuvhost DLL PORTFILE
+// PORTFILE receives "port N" once the host listens, or "error TEXT".
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "../protocol.h"
+
+using namespace nuvbridge;
+
+namespace {
+
+HMODULE dll_module;
+uintptr_t dll_begin, dll_end;
+std::vector<std::string> export_names;
+std::vector<void*> export_addresses;
+DWORD tls_env = TLS_OUT_OF_INDEXES;
+
+struct Connection {
+    SOCKET socket = INVALID_SOCKET;
+    std::mutex send_lock;
+    bool closed = false;
+};
+
+bool send_all(Connection* c, const std::vector<char>& bytes)
+{
+    std::lock_guard<std::mutex> hold(c->send_lock);
+    if (c->closed)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        int n = send(c->socket, bytes.data() + done, static_cast<int>(bytes.size() - done), 0);
+        if (n <= 0) {
+            c->closed = true;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool recv_all(SOCKET s, void* p, size_t n)
+{
+    char* at = static_cast<char*>(p);
+    while (n) {
+        int got = recv(s, at, static_cast<int>(n), 0);
+        if (got <= 0)
+            return false;
+        at += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool recv_message(Connection* c, Reader& out)
+{
+    uint32_t len = 0;
+    if (!recv_all(c->socket, &len, 4) || len < 4)
+        return false;
+    std::vector<char> body(len);
+    if (!recv_all(c->socket, body.data(), len))
+        return false;
+    out = Reader(std::move(body));
+    return true;
+}
+
+// A copy in host memory of VM memory handed out by a Get function.
+struct Pinned {
+    uint64_t vm_pointer;
+    size_t bytes;
+    Category category;
+};
+
+// The JNIEnv the DLL sees: the function table first, then our state.
+struct HostEnv {
+    const JNINativeInterface_* functions;
+    Connection* connection;
+    DWORD owner;
+    int depth = 0;
+    const char* native = nullptr; // export now running, for messages
+    std::map<uintptr_t, Pinned> pinned;
+};
+
+std::string format(const char* fmt, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+// Reports a fault on the connection and ends the calling thread.
+[[noreturn]] void fatal(HostEnv* e, const std::string& text)
+{
+    fprintf(stderr, "nuvhost: %s\n", text.c_str());
+    fflush(stderr);
+    if (e && e->connection) {
+        Writer w(msg_fatal);
+        w.text(text);
+        send_all(e->connection, w.done());
+        std::lock_guard<std::mutex> hold(e->connection->send_lock);
+        e->connection->closed = true;
+        shutdown(e->connection->socket, SD_BOTH);
+    }
+    ExitThread(1);
+}
+
+std::string where(HostEnv* e)
+{
+    return e && e->native ? std::string(" (in native ") + e->native + ")" : std::string();
+}
+
+void handle_call(HostEnv* e, Reader& r);
+
+// Sends a request and serves calls made back into the DLL until the reply.
+Reader exchange(HostEnv* e, Writer& w)
+{
+    if (!send_all(e->connection, w.done()))
+        ExitThread(2); // the JVM side has gone; nobody is waiting for us
+    for (;;) {
+        Reader r;
+        if (!recv_message(e->connection, r))
+            ExitThread(2);
+        if (r.type() == msg_reply)
+            return r;
+        if (r.type() == msg_call)
+            handle_call(e, r);
+        else
+            fatal(e, format("bridge protocol: message %u while waiting for a JNI reply", r.type()));
+    }
+}
+
+std::mutex codes_lock;
+std::map<uint64_t, std::string> codes_cache;
+
+// Parameter type codes of a method, learnt from the JVM side.
+std::string method_codes(HostEnv* e, uint64_t mid, uint64_t holder, bool is_static, bool by_object)
+{
+    {
+        std::lock_guard<std::mutex> hold(codes_lock);
+        auto it = codes_cache.find(mid);
+        if (it != codes_cache.end())
+            return it->second;
+    }
+    Writer w(msg_jni);
+    w.word(codes_request);
+    w.word(mid);
+    w.word(holder);
+    w.word(is_static);
+    w.word(by_object);
+    Reader r = exchange(e, w);
+    std::string codes = r.text();
+    std::lock_guard<std::mutex> hold(codes_lock);
+    codes_cache[mid] = codes;
+    return codes;
+}
+
+uint64_t normalise(char code, uint64_t raw)
+{
+    switch (code) {
+    case 'Z': return raw & 0xff;
+    case 'B': return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(raw)));
+    case 'C': return raw & 0xffff;
+    case 'S': return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(raw)));
+    case 'I': return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(raw)));
+    case 'F': return raw & 0xffffffffu;
+    default: return raw;
+    }
+}
+
+uint64_t float_bits_of_double_slot(uint64_t slot)
+{
+    double d;
+    std::memcpy(&d, &slot, 8);
+    float f = static_cast<float>(d);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+void* remember(HostEnv* e, uint64_t vm_pointer, const char* data, size_t n, size_t extra, Category cat)
+{
+    char* copy = static_cast<char*>(std::calloc(n + extra + 1, 1));
+    if (!copy)
+        fatal(e, "out of memory in the bridge host");
+    if (n)
+        std::memcpy(copy, data, n);
+    e->pinned[reinterpret_cast<uintptr_t>(copy)] = Pinned{vm_pointer, n, cat};
+    return copy;
+}
+
+Pinned find_pinned(HostEnv* e, const Function* f, const void* p, Category get_category)
+{
+    auto it = e->pinned.find(reinterpret_cast<uintptr_t>(p));
+    if (it == e->pinned.end() || it->second.category != get_category)
+        fatal(e, format("JNI %s%s: the pointer %p was not handed out by its Get function, or was released already",
+                        f->name, where(e).c_str(), p));
+    return it->second;
+}
+
+void forget_pinned(HostEnv* e, const void* p)
+{
+    e->pinned.erase(reinterpret_cast<uintptr_t>(p));
+    std::free(const_cast<void*>(p));
+}
+
+// The JNI function at slot, called by the DLL with its arguments in s
+// (8-byte slots after the JNIEnv, as the Windows x64 calling convention
+// lays them out in a variadic callee). Result as a 64-bit pattern; a float
+// result in the low 32 bits.
+uint64_t dispatch(size_t slot, JNIEnv* env, const uint64_t* s)
+{
+    HostEnv* e = reinterpret_cast<HostEnv*>(env);
+    const Function* f = function_at(slot);
+    const char* name = f ? f->name : "reserved slot";
+    if (GetCurrentThreadId() != e->owner)
+        fatal(e, format("JNI %s called on thread %lu, not on the thread of the native call%s; "
+                        "a JNIEnv is valid only on the thread it was passed to",
+                        name, GetCurrentThreadId(), where(e).c_str()));
+    if (e->depth == 0)
+        fatal(e, format("JNI %s called outside any native call", name));
+    if (!f || f->category == unsupported)
+        fatal(e, format("JNI %s%s is not supported by the test bridge", name, where(e).c_str()));
+
+    Writer w(msg_jni);
+    w.word(slot);
+    switch (f->category) {
+    case plain: {
+        const char* args = f->sig + 1;
+        for (size_t i = 0; args[i]; ++i) {
+            if (args[i] == 'u') {
+                const char* text = reinterpret_cast<const char*>(s[i]);
+                w.blob(text, text ? std::strlen(text) + 1 : 0);
+            } else {
+                w.word(normalise(args[i], s[i]));
+            }
+        }
+        return exchange(e, w).word();
+    }
+    case call: {
+        const char* args = f->sig + 1;
+        size_t fixed = std::strlen(args) - 1;
+        char form = args[fixed];
+        bool is_static = std::strncmp(f->name, "CallStatic", 10) == 0;
+        bool is_new = std::strncmp(f->name, "NewObject", 9) == 0;
+        bool nonvirtual = std::strncmp(f->name, "CallNonvirtual", 14) == 0;
+        uint64_t mid = s[fixed - 1];
+        uint64_t holder = nonvirtual ? s[1] : s[0];
+        std::string codes = method_codes(e, mid, holder, is_static, !is_static && !is_new && !nonvirtual);
+        Writer a(msg_jni);
+        a.word(form == '.' ? slot + 2 : form == 'v' ? slot + 1 : slot);
+        for (size_t i = 0; i < fixed; ++i)
+            a.word(s[i]);
+        const uint64_t* va = form == '.' ? s + fixed
+                           : form == 'v' ? reinterpret_cast<const uint64_t*>(s[fixed]) : nullptr;
+        const jvalue* av = form == 'a' ? reinterpret_cast<const jvalue*>(s[fixed]) : nullptr;
+        std::vector<uint64_t> words;
+        for (size_t k = 0; k < codes.size(); ++k) {
+            uint64_t raw = 0;
+            if (va)
+                raw = codes[k] == 'F' ? float_bits_of_double_slot(va[k]) : va[k];
+            else if (av)
+                std::memcpy(&raw, &av[k], 8);
+            words.push_back(normalise(codes[k], raw));
+        }
+        a.text(codes);
+        a.blob(words.data(), words.size() * 8);
+        return exchange(e, a).word();
+    }
+    case elements_get:
+    case string_chars:
+    case string_utf:
+    case critical_get:
+    case string_critical: {
+        w.word(s[0]);
+        Reader r = exchange(e, w);
+        uint64_t vm = r.word();
+        size_t n = 0;
+        const char* data = r.blob(&n);
+        if (!vm)
+            return 0;
+        if (auto* is_copy = reinterpret_cast<jboolean*>(s[1]))
+            *is_copy = JNI_TRUE;
+        return reinterpret_cast<uint64_t>(remember(e, vm, data, n, 2, f->category));
+    }
+    case elements_release:
+    case critical_release: {
+        Category get = f->category == elements_release ? elements_get : critical_get;
+        jint mode = static_cast<jint>(s[2]);
+        const void* host = reinterpret_cast<const void*>(s[1]);
+        Pinned pin = find_pinned(e, f, host, get);
+        if (get == elements_get && function_at(slot - 8)->element != f->element)
+            fatal(e, format("JNI %s%s: wrong release function for these elements", f->name, where(e).c_str()));
+        w.word(s[0]);
+        w.word(pin.vm_pointer);
+        w.word(normalise('I', s[2]));
+        w.blob(mode == JNI_ABORT ? nullptr : host, pin.bytes);
+        if (mode != JNI_COMMIT)
+            forget_pinned(e, host);
+        exchange(e, w);
+        return 0;
+    }
+    case string_chars_release:
+    case string_utf_release:
+    case string_critical_release: {
+        Category get = f->category == string_chars_release ? string_chars
+                     : f->category == string_utf_release ? string_utf : string_critical;
+        const void* host = reinterpret_cast<const void*>(s[1]);
+        Pinned pin = find_pinned(e, f, host, get);
+        forget_pinned(e, host);
+        w.word(s[0]);
+        w.word(pin.vm_pointer);
+        exchange(e, w);
+        return 0;
+    }
+    case region_get:
+    case string_region:
+    case string_utf_region: {
+        w.word(s[0]);
+        w.word(normalise('I', s[1]));
+        w.word(normalise('I', s[2]));
+        Reader r = exchange(e, w);
+        size_t n = 0;
+        const char* data = r.blob(&n);
+        if (data && n)
+            std::memcpy(reinterpret_cast<void*>(s[3]), data, n);
+        return 0;
+    }
+    case region_set: {
+        jint len = static_cast<jint>(s[2]);
+        w.word(s[0]);
+        w.word(normalise('I', s[1]));
+        w.word(normalise('I', s[2]));
+        const void* src = reinterpret_cast<const void*>(s[3]);
+        w.blob(len > 0 ? src : nullptr, len > 0 ? static_cast<size_t>(len) * element_size(f->element) : 0);
+        exchange(e, w);
+        return 0;
+    }
+    case new_string: {
+        jint len = static_cast<jint>(s[1]);
+        const void* units = reinterpret_cast<const void*>(s[0]);
+        w.blob(units, units && len > 0 ? static_cast<size_t>(len) * 2 : 0);
+        w.word(normalise('I', s[1]));
+        return exchange(e, w).word();
+    }
+    case unsupported:
+        break;
+    }
+    fatal(e, format("JNI %s: no forwarding for it", name));
+}
+
+static_assert(sizeof(va_list) == sizeof(char*), "Windows x64 va_list is a pointer to 8-byte slots");
+
+template <size_t Slot>
+uint64_t JNICALL forward_int(JNIEnv* env, ...)
+{
+    va_list ap;
+    va_start(ap, env);
+    uint64_t r = dispatch(Slot, env, reinterpret_cast<const uint64_t*>(ap));
+    va_end(ap);
+    return r;
+}
+
+// Float and double results travel in XMM0; a float in its low 32 bits.
+template <size_t Slot>
+double JNICALL forward_fp(JNIEnv* env, ...)
+{
+    va_list ap;
+    va_start(ap, env);
+    uint64_t r = dispatch(Slot, env, reinterpret_cast<const uint64_t*>(ap));
+    va_end(ap);
+    double d;
+    std::memcpy(&d, &r, 8);
+    return d;
+}
+
+template <class T>
+uint64_t bits_of(T v)
+{
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof v);
+    return b;
+}
+
+// The four setters whose float or double argument sits in XMM3 only.
+void JNICALL set_float_field(JNIEnv* env, jobject o, jfieldID id, jfloat v)
+{
+    uint64_t s[3] = {bits_of(o), bits_of(id), bits_of(v)};
+    dispatch(NUV_SLOT(SetFloatField), env, s);
+}
+void JNICALL set_double_field(JNIEnv* env, jobject o, jfieldID id, jdouble v)
+{
+    uint64_t s[3] = {bits_of(o), bits_of(id), bits_of(v)};
+    dispatch(NUV_SLOT(SetDoubleField), env, s);
+}
+void JNICALL set_static_float_field(JNIEnv* env, jclass c, jfieldID id, jfloat v)
+{
+    uint64_t s[3] = {bits_of(c), bits_of(id), bits_of(v)};
+    dispatch(NUV_SLOT(SetStaticFloatField), env, s);
+}
+void JNICALL set_static_double_field(JNIEnv* env, jclass c, jfieldID id, jdouble v)
+{
+    uint64_t s[3] = {bits_of(c), bits_of(id), bits_of(v)};
+    dispatch(NUV_SLOT(SetStaticDoubleField), env, s);
+}
+
+constexpr bool fp_result(size_t slot)
+{
+    return slot >= first_slot && slot < slot_count
+        && (functions[slot - first_slot].sig[0] == 'F' || functions[slot - first_slot].sig[0] == 'D');
+}
+
+template <size_t Slot>
+void* forwarder()
+{
+    if constexpr (fp_result(Slot))
+        return reinterpret_cast<void*>(&forward_fp<Slot>);
+    else
+        return reinterpret_cast<void*>(&forward_int<Slot>);
+}
+
+template <size_t... S>
+void fill_table(void** table, std::index_sequence<S...>)
+{
+    ((table[S] = forwarder<S>()), ...);
+}
+
+JNINativeInterface_ make_table()
+{
+    JNINativeInterface_ t;
+    void** slots = reinterpret_cast<void**>(&t);
+    fill_table(slots, std::make_index_sequence<slot_count>());
+    t.SetFloatField = set_float_field;
+    t.SetDoubleField = set_double_field;
+    t.SetStaticFloatField = set_static_float_field;
+    t.SetStaticDoubleField = set_static_double_field;
+    return t;
+}
+
+const JNINativeInterface_ table = make_table();
+
+// Calls an export with every argument as a double bit pattern through a
+// variadic pointer: each of the first four lands in both the integer and
+// the XMM register, later ones in 8-byte stack slots, so any parameter
+// list of integers, pointers, floats and doubles gets what it expects.
+// (GCC duplicates variadic doubles into the integer registers only after a
+// named parameter, so the JNIEnv is passed as one.)
+template <class R, size_t... I>
+R call_with(void* fn, uint64_t env, const double* a, std::index_sequence<I...>)
+{
+    return reinterpret_cast<R (*)(uint64_t, ...)>(fn)(env, a[I]...);
+}
+
+constexpr size_t max_arguments = 40;
+
+template <class R, size_t... N>
+R call_export(void* fn, uint64_t env, const double* a, size_t n, std::index_sequence<N...>)
+{
+    R r{};
+    (void)((n == N ? (r = call_with<R>(fn, env, a, std::make_index_sequence<N>()), true) : false) || ...);
+    return r;
+}
+
+void handle_call(HostEnv* e, Reader& r)
+{
+    uint64_t index = r.word();
+    uint64_t count = r.word();
+    std::vector<double> args(count + 1);
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t w = r.word();
+        std::memcpy(&args[i], &w, 8);
+    }
+    char result_kind = static_cast<char>(r.word());
+    if (!r.ok() || index >= export_addresses.size() || count >= max_arguments)
+        fatal(e, "bridge protocol: bad call message");
+    void* fn = export_addresses[index];
+    const char* outer = e->native;
+    e->native = export_names[index].c_str();
+    ++e->depth;
+    uint64_t result;
+    if (result_kind == 'F' || result_kind == 'D')
+        result = bits_of(call_export<double>(fn, bits_of(e), args.data(), count, std::make_index_sequence<max_arguments>()));
+    else
+        result = call_export<uint64_t>(fn, bits_of(e), args.data(), count, std::make_index_sequence<max_arguments>());
+    --e->depth;
+    e->native = outer;
+    Writer w(msg_result);
+    w.word(result);
+    if (!send_all(e->connection, w.done()))
+        ExitThread(2);
+}
+
+const char* exception_name(DWORD code)
+{
+    switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION: return "EXCEPTION_ACCESS_VIOLATION";
+    case EXCEPTION_ILLEGAL_INSTRUCTION: return "EXCEPTION_ILLEGAL_INSTRUCTION";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return "EXCEPTION_INT_DIVIDE_BY_ZERO";
+    case EXCEPTION_INT_OVERFLOW: return "EXCEPTION_INT_OVERFLOW";
+    case EXCEPTION_PRIV_INSTRUCTION: return "EXCEPTION_PRIV_INSTRUCTION";
+    case EXCEPTION_STACK_OVERFLOW: return "EXCEPTION_STACK_OVERFLOW";
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return "EXCEPTION_ARRAY_BOUNDS_EXCEEDED";
+    case EXCEPTION_DATATYPE_MISALIGNMENT: return "EXCEPTION_DATATYPE_MISALIGNMENT";
+    case EXCEPTION_IN_PAGE_ERROR: return "EXCEPTION_IN_PAGE_ERROR";
+    case EXCEPTION_NONCONTINUABLE_EXCEPTION: return "EXCEPTION_NONCONTINUABLE_EXCEPTION";
+    case EXCEPTION_BREAKPOINT: return "EXCEPTION_BREAKPOINT";
+    case 0xC0000409: return "STATUS_STACK_BUFFER_OVERRUN";
+    default: return nullptr;
+    }
+}
+
+[[noreturn]] void report_crash(EXCEPTION_POINTERS* ep)
+{
+    const EXCEPTION_RECORD* rec = ep->ExceptionRecord;
+    auto at = reinterpret_cast<uintptr_t>(rec->ExceptionAddress);
+    std::string text = format("crash in the DLL: exception 0x%08lX", rec->ExceptionCode);
+    if (const char* n = exception_name(rec->ExceptionCode))
+        text += format(" (%s)", n);
+    text += format(" at address 0x%llx", static_cast<unsigned long long>(at));
+    if (at >= dll_begin && at < dll_end)
+        text += format(" (DLL+0x%llx)", static_cast<unsigned long long>(at - dll_begin));
+    if (rec->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && rec->NumberParameters >= 2)
+        text += format(", %s address 0x%llx",
+                       rec->ExceptionInformation[0] == 0 ? "reading" : rec->ExceptionInformation[0] == 8 ? "executing" : "writing",
+                       static_cast<unsigned long long>(rec->ExceptionInformation[1]));
+    auto* e = static_cast<HostEnv*>(TlsGetValue(tls_env));
+    text += where(e);
+    if (e)
+        fatal(e, text);
+    // A thread of the DLL's own: no Java thread waits on it, so the process ends.
+    fprintf(stderr, "nuvhost: %s on a thread of the DLL\n", text.c_str());
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), rec->ExceptionCode);
+    ExitThread(1);
+}
+
+// First chance, but only for faults inside the DLL: Wine itself catches
+// some faults of its own on purpose.
+LONG CALLBACK on_fault(EXCEPTION_POINTERS* ep)
+{
+    DWORD code = ep->ExceptionRecord->ExceptionCode;
+    auto at = reinterpret_cast<uintptr_t>(ep->ExceptionRecord->ExceptionAddress);
+    if (!exception_name(code) || code == EXCEPTION_BREAKPOINT || at < dll_begin || at >= dll_end)
+        return EXCEPTION_CONTINUE_SEARCH;
+    report_crash(ep);
+}
+
+LONG WINAPI on_unhandled(EXCEPTION_POINTERS* ep)
+{
+    report_crash(ep);
+}
+
+struct Serve {
+    SOCKET socket;
+};
+
+DWORD WINAPI serve(void* arg)
+{
+    auto* connection = new Connection;
+    connection->socket = static_cast<Serve*>(arg)->socket;
+    delete static_cast<Serve*>(arg);
+    HostEnv e;
+    e.functions = &table;
+    e.connection = connection;
+    e.owner = GetCurrentThreadId();
+    TlsSetValue(tls_env, &e);
+    for (;;) {
+        Reader r;
+        if (!recv_message(connection, r))
+            break;
+        if (r.type() == msg_call) {
+            handle_call(&e, r);
+        } else if (r.type() == msg_hello) {
+            std::string names;
+            for (auto& n : export_names)
+                names += n + '\0';
+            Writer w(msg_exports);
+            w.blob(names.data(), names.size());
+            send_all(connection, w.done());
+            // The control connection: the host lives as long as it is open.
+            Reader rest;
+            while (recv_message(connection, rest)) {
+            }
+            ExitProcess(0);
+        } else {
+            fatal(&e, format("bridge protocol: unexpected message %u", r.type()));
+        }
+    }
+    TlsSetValue(tls_env, nullptr);
+    closesocket(connection->socket);
+    // The connection may still be named by a thread of the DLL that holds
+    // this env; it is small, so it is left.
+    return 0;
+}
+
+void write_port_file(const char* path, const std::string& text)
+{
+    std::string tmp = std::string(path) + ".tmp";
+    FILE* f = fopen(tmp.c_str(), "wb");
+    if (!f)
+        return;
+    fputs(text.c_str(), f);
+    fclose(f);
+    MoveFileExA(tmp.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+}
+
+void read_exports()
+{
+    auto* base = reinterpret_cast<const BYTE*>(dll_module);
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    dll_begin = reinterpret_cast<uintptr_t>(base);
+    dll_end = dll_begin + nt->OptionalHeader.SizeOfImage;
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (!dir.VirtualAddress)
+        return;
+    auto* exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    auto* names = reinterpret_cast<const DWORD*>(base + exp->AddressOfNames);
+    for (DWORD i = 0; i < exp->NumberOfNames; ++i) {
+        const char* name = reinterpret_cast<const char*>(base + names[i]);
+        if (void* p = reinterpret_cast<void*>(GetProcAddress(dll_module, name))) {
+            export_names.push_back(name);
+            export_addresses.push_back(p);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: nuvhost DLL PORTFILE\n");
+        return 2;
+    }
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    tls_env = TlsAlloc();
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
+        write_port_file(argv[2], "error WSAStartup failed\n");
+        return 3;
+    }
+    dll_module = LoadLibraryA(argv[1]);
+    if (!dll_module) {
+        write_port_file(argv[2], format("error LoadLibrary(%s) failed with error %lu\n", argv[1], GetLastError()));
+        return 3;
+    }
+    read_exports();
+    AddVectoredExceptionHandler(1, on_fault);
+    SetUnhandledExceptionFilter(on_unhandled);
+
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    int len = sizeof addr;
+    if (listener == INVALID_SOCKET || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || listen(listener, SOMAXCONN) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        write_port_file(argv[2], format("error cannot listen on loopback: %d\n", WSAGetLastError()));
+        return 3;
+    }
+    write_port_file(argv[2], format("port %u\n", ntohs(addr.sin_port)));
+    for (;;) {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        if (s == INVALID_SOCKET)
+            continue;
+        BOOL on = TRUE;
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+        HANDLE t = CreateThread(nullptr, 1 << 20, serve, new Serve{s}, 0, nullptr);
+        if (t)
+            CloseHandle(t);
+        else
+            closesocket(s);
+    }
+}

@@ -1,0 +1,887 @@
+// The JVM half of the bridge: loaded as libjava_nuv64.so in place of the
+// Windows DLL. It starts the host under Wine, binds every native method of
+// the classes in packages nuv and nuvtest that the DLL exports to a
+// forwarder of the same signature, and runs the JNI functions the DLL calls
+// on the calling Java thread's own JNIEnv.
+#include <jni.h>
+#include <ffi.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../protocol.h"
+
+extern char** environ;
+
+using namespace nuvbridge;
+
+namespace {
+
+JavaVM* java_vm;
+jclass bridge_class;       // nuvbridge.Bridge
+jclass bridge_error_class; // nuvbridge.BridgeError
+jmethodID codes_method;    // Bridge.parameterCodes(Executable)
+jmethodID element_size_method;
+
+struct HostSettings {
+    std::string dll, host_exe, wine_run, prefix;
+    int timeout_seconds = 180;
+};
+HostSettings settings;
+
+// The host process; restarted when it has died.
+std::mutex host_lock;
+pid_t host_pid = -1;
+bool host_reaped = false;
+int host_status = 0;
+int host_port = 0;
+int control_fd = -1;
+int generation = 0;
+std::string host_dir, host_log;
+std::vector<std::string> export_names;
+
+struct Binding {
+    std::string class_name, method, signature;
+    uint64_t export_index;
+    std::string kinds; // parameter kinds after the receiver
+    char result;
+    std::vector<ffi_type*> types;
+    ffi_cif cif;
+    ffi_closure* closure;
+    void* code;
+};
+std::vector<Binding*> bindings;
+
+std::string windows_path(const std::string& p)
+{
+    if (p.empty() || p[0] != '/')
+        return p;
+    std::string w = "Z:" + p;
+    for (char& c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string log_tail()
+{
+    std::string log = read_file(host_log);
+    if (log.size() > 2000)
+        log = "..." + log.substr(log.size() - 2000);
+    while (!log.empty() && (log.back() == '\n' || log.back() == '\r'))
+        log.pop_back();
+    return log.empty() ? std::string() : "; host output: " + log;
+}
+
+std::string status_text(int status)
+{
+    char buf[96];
+    if (WIFEXITED(status))
+        snprintf(buf, sizeof buf, "exit status %d", WEXITSTATUS(status));
+    else if (WIFSIGNALED(status))
+        snprintf(buf, sizeof buf, "killed by signal %d", WTERMSIG(status));
+    else
+        snprintf(buf, sizeof buf, "status 0x%x", status);
+    return buf;
+}
+
+// Whether the host has ended; waits up to wait_ms for it to. Lock held.
+bool host_ended(int wait_ms)
+{
+    if (host_pid < 0)
+        return true;
+    if (host_reaped)
+        return true;
+    for (int waited = 0;; waited += 10) {
+        pid_t r = waitpid(host_pid, &host_status, WNOHANG);
+        if (r == host_pid || (r < 0 && errno == ECHILD)) {
+            host_reaped = true;
+            return true;
+        }
+        if (waited >= wait_ms)
+            return false;
+        usleep(10000);
+    }
+}
+
+bool send_all(int fd, const std::vector<char>& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool recv_all(int fd, void* p, size_t n)
+{
+    char* at = static_cast<char*>(p);
+    while (n) {
+        ssize_t got = recv(fd, at, n, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool recv_message(int fd, Reader& out)
+{
+    uint32_t len = 0;
+    if (!recv_all(fd, &len, 4) || len < 4)
+        return false;
+    std::vector<char> body(len);
+    if (!recv_all(fd, body.data(), len))
+        return false;
+    out = Reader(std::move(body));
+    return true;
+}
+
+int connect_to(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
+void remove_host_dir()
+{
+    if (host_dir.empty())
+        return;
+    unlink((host_dir + "/port").c_str());
+    unlink((host_dir + "/port.tmp").c_str());
+    unlink(host_log.c_str());
+    rmdir(host_dir.c_str());
+    host_dir.clear();
+}
+
+void at_exit()
+{
+    std::lock_guard<std::mutex> hold(host_lock);
+    if (control_fd >= 0)
+        close(control_fd); // the host ends when its control connection closes
+    control_fd = -1;
+    remove_host_dir();
+}
+
+// Starts the host and learns its port and exports. Lock held. Returns an
+// error text, empty on success.
+std::string start_host()
+{
+    if (control_fd >= 0)
+        close(control_fd);
+    control_fd = -1;
+    remove_host_dir();
+    char dir[] = "/tmp/nuvbridge.XXXXXX";
+    if (!mkdtemp(dir))
+        return std::string("cannot make a temporary folder: ") + strerror(errno);
+    host_dir = dir;
+    host_log = host_dir + "/host.log";
+    std::string port_file = host_dir + "/port";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, host_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string dll = windows_path(settings.dll);
+    std::string port_arg = windows_path(port_file);
+    std::vector<char*> argv = {const_cast<char*>(settings.wine_run.c_str()),
+                               const_cast<char*>(settings.prefix.c_str()),
+                               const_cast<char*>(settings.host_exe.c_str()),
+                               const_cast<char*>(dll.c_str()),
+                               const_cast<char*>(port_arg.c_str()), nullptr};
+    pid_t pid;
+    int rc = posix_spawn(&pid, settings.wine_run.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return "cannot start " + settings.wine_run + ": " + strerror(rc);
+    host_pid = pid;
+    host_reaped = false;
+    ++generation;
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout_seconds);
+    std::string line;
+    for (;;) {
+        line = read_file(port_file);
+        if (!line.empty())
+            break;
+        if (host_ended(0))
+            return "the bridge host ended before it listened (" + status_text(host_status) + ")" + log_tail();
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(host_pid, SIGKILL);
+            host_ended(2000);
+            return "the bridge host did not come up within " + std::to_string(settings.timeout_seconds) + " s" + log_tail();
+        }
+        usleep(20000);
+    }
+    if (line.compare(0, 5, "port ") != 0) {
+        host_ended(3000);
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        return "the bridge host failed: " + line.substr(line.find(' ') + 1) + " (DLL " + settings.dll + ")";
+    }
+    host_port = std::atoi(line.c_str() + 5);
+    control_fd = connect_to(host_port);
+    if (control_fd < 0)
+        return "cannot connect to the bridge host on port " + std::to_string(host_port);
+    Writer hello(msg_hello);
+    Reader r;
+    if (!send_all(control_fd, hello.done()) || !recv_message(control_fd, r) || r.type() != msg_exports)
+        return "the bridge host did not answer" + log_tail();
+    size_t n = 0;
+    const char* names = r.blob(&n);
+    std::vector<std::string> found;
+    for (size_t at = 0; names && at < n;) {
+        std::string name(names + at);
+        at += name.size() + 1;
+        found.push_back(name);
+    }
+    if (!export_names.empty() && found != export_names)
+        return "the restarted bridge host lists other exports";
+    export_names = found;
+    return std::string();
+}
+
+// One connection per Java thread, to the host of one generation.
+struct Connection {
+    int fd = -1;
+    int generation = 0;
+    bool dead = false;
+    ~Connection()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+thread_local std::shared_ptr<Connection> thread_connection;
+
+std::shared_ptr<Connection> connection(std::string& error)
+{
+    std::lock_guard<std::mutex> hold(host_lock);
+    auto& c = thread_connection;
+    if (c && !c->dead && c->generation == generation && !host_ended(0))
+        return c;
+    c.reset();
+    if (host_ended(0)) {
+        error = start_host();
+        if (!error.empty())
+            return nullptr;
+    }
+    int fd = connect_to(host_port);
+    if (fd < 0) {
+        error = "cannot connect to the bridge host on port " + std::to_string(host_port);
+        return nullptr;
+    }
+    c = std::make_shared<Connection>();
+    c->fd = fd;
+    c->generation = generation;
+    return c;
+}
+
+// Makes a BridgeError pending, unless one already is.
+void throw_bridge_error(JNIEnv* env, const std::string& text)
+{
+    if (env->ExceptionCheck()) {
+        jthrowable pending = env->ExceptionOccurred();
+        bool ours = env->IsInstanceOf(pending, bridge_error_class);
+        env->DeleteLocalRef(pending);
+        if (ours)
+            return;
+        env->ExceptionClear();
+    }
+    env->ThrowNew(bridge_error_class, text.c_str());
+}
+
+std::string host_gone_text()
+{
+    std::lock_guard<std::mutex> hold(host_lock);
+    if (host_ended(5000))
+        return "the bridge host ended (" + status_text(host_status) + ")" + log_tail();
+    return "the bridge host closed the connection" + log_tail();
+}
+
+// ---- running the DLL's JNI calls on the real JNIEnv
+
+ffi_type* ffi_type_of(char c)
+{
+    switch (c) {
+    case 'Z': return &ffi_type_uint8;
+    case 'B': return &ffi_type_sint8;
+    case 'C': return &ffi_type_uint16;
+    case 'S': return &ffi_type_sint16;
+    case 'I': return &ffi_type_sint32;
+    case 'J': return &ffi_type_sint64;
+    case 'F': return &ffi_type_float;
+    case 'D': return &ffi_type_double;
+    case 'V': return &ffi_type_void;
+    default: return &ffi_type_pointer; // L, u, a
+    }
+}
+
+struct JniCall {
+    bool ready = false;
+    std::vector<ffi_type*> types;
+    ffi_cif cif;
+};
+JniCall jni_calls[slot_count];
+
+void prepare_jni_calls()
+{
+    for (size_t slot = first_slot; slot < slot_count; ++slot) {
+        const Function* f = function_at(slot);
+        if (f->category != plain && f->category != call)
+            continue;
+        JniCall& c = jni_calls[slot];
+        c.types.push_back(&ffi_type_pointer);
+        for (const char* a = f->sig + 1; *a; ++a)
+            c.types.push_back(ffi_type_of(*a));
+        c.ready = ffi_prep_cif(&c.cif, FFI_DEFAULT_ABI, static_cast<unsigned>(c.types.size()),
+                               ffi_type_of(f->sig[0]), c.types.data()) == FFI_OK;
+    }
+}
+
+void* jni_function(JNIEnv* env, size_t slot)
+{
+    return reinterpret_cast<void* const*>(env->functions)[slot];
+}
+
+template <class T>
+uint64_t bits_of(T v)
+{
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof v);
+    return b;
+}
+
+// A 64-bit word from a value of the type code, in the form the host expects.
+uint64_t word_of(char code, const void* p)
+{
+    switch (code) {
+    case 'Z': return *static_cast<const uint8_t*>(p);
+    case 'B': return static_cast<uint64_t>(static_cast<int64_t>(*static_cast<const int8_t*>(p)));
+    case 'C': return *static_cast<const uint16_t*>(p);
+    case 'S': return static_cast<uint64_t>(static_cast<int64_t>(*static_cast<const int16_t*>(p)));
+    case 'I': return static_cast<uint64_t>(static_cast<int64_t>(*static_cast<const int32_t*>(p)));
+    case 'F': return *static_cast<const uint32_t*>(p);
+    case 'V': return 0;
+    default: return *static_cast<const uint64_t*>(p); // J D L
+    }
+}
+
+uint64_t word_of_ffi_result(char code, const void* ret)
+{
+    ffi_arg v;
+    switch (code) {
+    case 'Z': std::memcpy(&v, ret, sizeof v); return static_cast<uint8_t>(v);
+    case 'B': std::memcpy(&v, ret, sizeof v); return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(v)));
+    case 'C': std::memcpy(&v, ret, sizeof v); return static_cast<uint16_t>(v);
+    case 'S': std::memcpy(&v, ret, sizeof v); return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(v)));
+    case 'I': std::memcpy(&v, ret, sizeof v); return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v)));
+    default: return word_of(code, ret);
+    }
+}
+
+jvalue jvalue_of(char code, uint64_t w)
+{
+    jvalue v;
+    std::memset(&v, 0, sizeof v);
+    switch (code) {
+    case 'Z': v.z = static_cast<jboolean>(w); break;
+    case 'B': v.b = static_cast<jbyte>(w); break;
+    case 'C': v.c = static_cast<jchar>(w); break;
+    case 'S': v.s = static_cast<jshort>(w); break;
+    case 'I': v.i = static_cast<jint>(w); break;
+    case 'F': { uint32_t b = static_cast<uint32_t>(w); std::memcpy(&v.f, &b, 4); break; }
+    default: std::memcpy(&v, &w, 8); break;
+    }
+    return v;
+}
+
+// Parameter codes of a method; keeps an exception already pending.
+std::string parameter_codes(JNIEnv* env, jmethodID mid, jobject holder, bool is_static, bool by_object)
+{
+    jthrowable pending = env->ExceptionOccurred();
+    if (pending)
+        env->ExceptionClear();
+    jclass cls = by_object ? env->GetObjectClass(holder) : static_cast<jclass>(holder);
+    std::string codes;
+    jobject method = cls ? env->ToReflectedMethod(cls, mid, is_static) : nullptr;
+    if (method) {
+        auto text = static_cast<jstring>(env->CallStaticObjectMethod(bridge_class, codes_method, method));
+        if (env->ExceptionCheck())
+            text = nullptr;
+        if (text) {
+            const char* p = env->GetStringUTFChars(text, nullptr);
+            codes = p ? p : "";
+            env->ReleaseStringUTFChars(text, p);
+            env->DeleteLocalRef(text);
+        }
+        env->DeleteLocalRef(method);
+    }
+    if (env->ExceptionCheck())
+        env->ExceptionClear();
+    if (by_object && cls)
+        env->DeleteLocalRef(cls);
+    if (pending) {
+        env->Throw(pending);
+        env->DeleteLocalRef(pending);
+    }
+    return codes;
+}
+
+void serve_jni(JNIEnv* env, Reader& r, Writer& out)
+{
+    uint64_t slot = r.word();
+    if (slot == codes_request) {
+        auto mid = reinterpret_cast<jmethodID>(r.word());
+        auto holder = reinterpret_cast<jobject>(r.word());
+        bool is_static = r.word() != 0;
+        bool by_object = r.word() != 0;
+        out.text(parameter_codes(env, mid, holder, is_static, by_object));
+        return;
+    }
+    const Function* f = function_at(slot);
+    if (!f) {
+        out.word(0);
+        return;
+    }
+    void* fn = jni_function(env, slot);
+    switch (f->category) {
+    case plain:
+    case call: {
+        const char* args = f->sig + 1;
+        size_t n = std::strlen(args);
+        std::vector<uint64_t> words(n + 1);
+        std::vector<void*> values(n + 1);
+        std::vector<jvalue> jargs;
+        words[0] = bits_of(env);
+        values[0] = &words[0];
+        for (size_t i = 0; i < n; ++i) {
+            if (args[i] == 'u') {
+                words[i + 1] = bits_of(r.blob());
+            } else if (args[i] == 'a') {
+                std::string codes = r.text();
+                size_t bytes = 0;
+                const char* data = r.blob(&bytes);
+                for (size_t k = 0; k < codes.size() && (k + 1) * 8 <= bytes; ++k) {
+                    uint64_t w;
+                    std::memcpy(&w, data + k * 8, 8);
+                    jargs.push_back(jvalue_of(codes[k], w));
+                }
+                jargs.push_back(jvalue{});
+                words[i + 1] = bits_of(jargs.data());
+            } else {
+                words[i + 1] = r.word();
+            }
+            values[i + 1] = &words[i + 1];
+        }
+        uint64_t ret[2] = {0, 0};
+        ffi_call(&jni_calls[slot].cif, FFI_FN(fn), ret, values.data());
+        out.word(word_of_ffi_result(f->sig[0], ret));
+        return;
+    }
+    case elements_get: {
+        auto array = reinterpret_cast<jarray>(r.word());
+        jsize len = env->GetArrayLength(array);
+        auto get = reinterpret_cast<void*(JNICALL*)(JNIEnv*, jarray, jboolean*)>(fn);
+        void* p = get(env, array, nullptr);
+        out.word(bits_of(p));
+        out.blob(p, p ? static_cast<size_t>(len) * element_size(f->element) : 0);
+        return;
+    }
+    case critical_get: {
+        auto array = reinterpret_cast<jarray>(r.word());
+        jsize len = env->GetArrayLength(array);
+        jint size = env->CallStaticIntMethod(bridge_class, element_size_method, array);
+        if (env->ExceptionCheck())
+            size = 0;
+        void* p = env->GetPrimitiveArrayCritical(array, nullptr);
+        out.word(bits_of(p));
+        out.blob(p, p ? static_cast<size_t>(len) * static_cast<size_t>(size) : 0);
+        return;
+    }
+    case elements_release:
+    case critical_release: {
+        auto array = reinterpret_cast<jarray>(r.word());
+        auto vm = reinterpret_cast<void*>(r.word());
+        auto mode = static_cast<jint>(r.word());
+        size_t n = 0;
+        const char* data = r.blob(&n);
+        if (data && n)
+            std::memcpy(vm, data, n);
+        auto release = reinterpret_cast<void(JNICALL*)(JNIEnv*, jarray, void*, jint)>(fn);
+        release(env, array, vm, mode);
+        out.word(0);
+        return;
+    }
+    case string_chars:
+    case string_critical: {
+        auto s = reinterpret_cast<jstring>(r.word());
+        jsize len = env->GetStringLength(s);
+        const jchar* p = f->category == string_chars ? env->GetStringChars(s, nullptr)
+                                                     : env->GetStringCritical(s, nullptr);
+        out.word(bits_of(p));
+        out.blob(p, p ? static_cast<size_t>(len) * 2 : 0);
+        return;
+    }
+    case string_utf: {
+        auto s = reinterpret_cast<jstring>(r.word());
+        const char* p = env->GetStringUTFChars(s, nullptr);
+        out.word(bits_of(p));
+        out.blob(p, p ? std::strlen(p) + 1 : 0);
+        return;
+    }
+    case string_chars_release:
+    case string_utf_release:
+    case string_critical_release: {
+        auto s = reinterpret_cast<jstring>(r.word());
+        auto vm = reinterpret_cast<void*>(r.word());
+        auto release = reinterpret_cast<void(JNICALL*)(JNIEnv*, jstring, void*)>(fn);
+        release(env, s, vm);
+        out.word(0);
+        return;
+    }
+    case region_get:
+    case string_region:
+    case string_utf_region: {
+        auto target = reinterpret_cast<jobject>(r.word());
+        auto start = static_cast<jsize>(r.word());
+        auto len = static_cast<jsize>(r.word());
+        size_t unit = f->category == region_get ? element_size(f->element)
+                    : f->category == string_region ? 2 : 3;
+        std::vector<char> buf(len > 0 ? static_cast<size_t>(len) * unit + 1 : 1, 0);
+        auto get = reinterpret_cast<void(JNICALL*)(JNIEnv*, jobject, jsize, jsize, void*)>(fn);
+        get(env, target, start, len, buf.data());
+        if (env->ExceptionCheck())
+            out.blob(nullptr, 0);
+        else if (f->category == string_utf_region)
+            out.blob(buf.data(), std::strlen(buf.data()) + 1);
+        else
+            out.blob(buf.data(), len > 0 ? static_cast<size_t>(len) * unit : 0);
+        return;
+    }
+    case region_set: {
+        auto array = reinterpret_cast<jarray>(r.word());
+        auto start = static_cast<jsize>(r.word());
+        auto len = static_cast<jsize>(r.word());
+        const char* data = r.blob();
+        char dummy[8] = {};
+        auto set = reinterpret_cast<void(JNICALL*)(JNIEnv*, jarray, jsize, jsize, const void*)>(fn);
+        set(env, array, start, len, data ? data : dummy);
+        out.word(0);
+        return;
+    }
+    case new_string: {
+        const char* units = r.blob();
+        auto len = static_cast<jsize>(r.word());
+        jchar none = 0;
+        const jchar* p = units ? reinterpret_cast<const jchar*>(units) : (len == 0 ? &none : nullptr);
+        out.word(bits_of(env->NewString(p, len)));
+        return;
+    }
+    case unsupported:
+        out.word(0);
+        return;
+    }
+}
+
+// ---- forwarding a native call to the DLL
+
+bool forward(JNIEnv* env, Binding* b, const std::vector<uint64_t>& words, uint64_t* result)
+{
+    std::string error;
+    std::shared_ptr<Connection> c = connection(error);
+    if (!c) {
+        throw_bridge_error(env, b->method + ": " + error);
+        return false;
+    }
+    Writer w(msg_call);
+    w.word(b->export_index);
+    w.word(words.size());
+    for (uint64_t v : words)
+        w.word(v);
+    w.word(static_cast<uint64_t>(b->result));
+    const std::string& native = export_names[b->export_index];
+    if (!send_all(c->fd, w.done())) {
+        c->dead = true;
+        throw_bridge_error(env, native + ": " + host_gone_text());
+        return false;
+    }
+    for (;;) {
+        Reader r;
+        if (c->dead || !recv_message(c->fd, r)) {
+            bool was_dead = c->dead;
+            c->dead = true;
+            throw_bridge_error(env, native + ": " + (was_dead ? std::string("the bridge connection failed in a nested call") : host_gone_text()));
+            return false;
+        }
+        switch (r.type()) {
+        case msg_result:
+            *result = r.word();
+            return true;
+        case msg_jni: {
+            Writer out(msg_reply);
+            serve_jni(env, r, out);
+            if (!c->dead && !send_all(c->fd, out.done())) {
+                c->dead = true;
+                throw_bridge_error(env, native + ": " + host_gone_text());
+                return false;
+            }
+            break;
+        }
+        case msg_fatal:
+            c->dead = true;
+            throw_bridge_error(env, native + ": " + r.text());
+            return false;
+        default:
+            c->dead = true;
+            throw_bridge_error(env, native + ": bridge protocol: unexpected message " + std::to_string(r.type()));
+            return false;
+        }
+    }
+}
+
+void on_native(ffi_cif*, void* ret, void** args, void* user)
+{
+    auto* b = static_cast<Binding*>(user);
+    JNIEnv* env = *static_cast<JNIEnv**>(args[0]);
+    std::vector<uint64_t> words;
+    words.reserve(b->kinds.size() + 1);
+    words.push_back(word_of('L', args[1]));
+    for (size_t i = 0; i < b->kinds.size(); ++i)
+        words.push_back(word_of(b->kinds[i], args[i + 2]));
+    uint64_t r = 0;
+    forward(env, b, words, &r);
+    switch (b->result) {
+    case 'V': return;
+    case 'Z': case 'B': case 'C': case 'S': case 'I': {
+        auto v = static_cast<ffi_arg>(static_cast<int64_t>(r));
+        if (b->result == 'Z') v = static_cast<ffi_arg>(r & 0xff);
+        if (b->result == 'C') v = static_cast<ffi_arg>(r & 0xffff);
+        if (b->result == 'B') v = static_cast<ffi_arg>(static_cast<int64_t>(static_cast<int8_t>(r)));
+        if (b->result == 'S') v = static_cast<ffi_arg>(static_cast<int64_t>(static_cast<int16_t>(r)));
+        if (b->result == 'I') v = static_cast<ffi_arg>(static_cast<int64_t>(static_cast<int32_t>(r)));
+        std::memcpy(ret, &v, sizeof v);
+        return;
+    }
+    case 'F': { uint32_t bits = static_cast<uint32_t>(r); std::memcpy(ret, &bits, 4); return; }
+    default: std::memcpy(ret, &r, 8); return; // J D L
+    }
+}
+
+// "(ILjava/lang/String;[I)V" -> kinds "ILL", result 'V'.
+bool parse_signature(const std::string& sig, std::string& kinds, char& result)
+{
+    size_t i = 1;
+    while (i < sig.size() && sig[i] != ')') {
+        char c = sig[i];
+        if (c == 'L') {
+            i = sig.find(';', i);
+            if (i == std::string::npos)
+                return false;
+            ++i;
+            kinds += 'L';
+        } else if (c == '[') {
+            while (i < sig.size() && sig[i] == '[')
+                ++i;
+            if (i < sig.size() && sig[i] == 'L')
+                i = sig.find(';', i);
+            if (i == std::string::npos)
+                return false;
+            ++i;
+            kinds += 'L';
+        } else {
+            kinds += c;
+            ++i;
+        }
+    }
+    if (i + 1 >= sig.size())
+        return false;
+    result = sig[i + 1] == '[' ? 'L' : sig[i + 1];
+    return true;
+}
+
+std::string java_text(JNIEnv* env, jobject s)
+{
+    if (!s)
+        return std::string();
+    const char* p = env->GetStringUTFChars(static_cast<jstring>(s), nullptr);
+    std::string t = p ? p : "";
+    env->ReleaseStringUTFChars(static_cast<jstring>(s), p);
+    return t;
+}
+
+std::string property(JNIEnv* env, const char* name, const std::string& fallback)
+{
+    jclass system = env->FindClass("java/lang/System");
+    jmethodID get = env->GetStaticMethodID(system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+    jstring key = env->NewStringUTF(name);
+    jobject value = env->CallStaticObjectMethod(system, get, key);
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        value = nullptr;
+    }
+    std::string v = value ? java_text(env, value) : fallback;
+    env->DeleteLocalRef(value);
+    env->DeleteLocalRef(key);
+    env->DeleteLocalRef(system);
+    return v;
+}
+
+// Binds each native the DLL exports; the rest stay unbound.
+std::string bind_natives(JNIEnv* env)
+{
+    jmethodID natives = env->GetStaticMethodID(bridge_class, "natives", "()[Ljava/lang/Object;");
+    auto list = static_cast<jobjectArray>(env->CallStaticObjectMethod(bridge_class, natives));
+    if (!list || env->ExceptionCheck())
+        return "cannot list the native methods";
+    std::map<std::string, uint64_t> by_name;
+    for (size_t i = 0; i < export_names.size(); ++i)
+        by_name[export_names[i]] = i;
+    jsize n = env->GetArrayLength(list);
+    for (jsize i = 0; i + 5 <= n; i += 5) {
+        if (env->PushLocalFrame(16) != 0)
+            return "out of local references";
+        auto cls = static_cast<jclass>(env->GetObjectArrayElement(list, i));
+        std::string method = java_text(env, env->GetObjectArrayElement(list, i + 1));
+        std::string sig = java_text(env, env->GetObjectArrayElement(list, i + 2));
+        std::string short_name = java_text(env, env->GetObjectArrayElement(list, i + 3));
+        std::string long_name = java_text(env, env->GetObjectArrayElement(list, i + 4));
+        auto it = by_name.find(short_name);
+        if (it == by_name.end())
+            it = by_name.find(long_name);
+        if (it != by_name.end()) {
+            auto* b = new Binding;
+            b->method = method;
+            b->signature = sig;
+            b->export_index = it->second;
+            if (!parse_signature(sig, b->kinds, b->result)) {
+                env->PopLocalFrame(nullptr);
+                return "cannot read the signature " + sig;
+            }
+            b->types.push_back(&ffi_type_pointer);
+            b->types.push_back(&ffi_type_pointer);
+            for (char k : b->kinds)
+                b->types.push_back(ffi_type_of(k));
+            b->closure = static_cast<ffi_closure*>(ffi_closure_alloc(sizeof(ffi_closure), &b->code));
+            if (!b->closure
+                || ffi_prep_cif(&b->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(b->types.size()),
+                                ffi_type_of(b->result), b->types.data()) != FFI_OK
+                || ffi_prep_closure_loc(b->closure, &b->cif, on_native, b, b->code) != FFI_OK) {
+                env->PopLocalFrame(nullptr);
+                return "cannot make a forwarder for " + it->first;
+            }
+            JNINativeMethod m = {const_cast<char*>(method.c_str()), const_cast<char*>(sig.c_str()), b->code};
+            if (env->RegisterNatives(cls, &m, 1) != 0) {
+                env->ExceptionClear();
+                env->PopLocalFrame(nullptr);
+                return "cannot bind " + it->first;
+            }
+            bindings.push_back(b);
+        }
+        env->PopLocalFrame(nullptr);
+    }
+    env->DeleteLocalRef(list);
+    return std::string();
+}
+
+} // namespace
+
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
+{
+    java_vm = vm;
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK)
+        return JNI_ERR;
+    jclass b = env->FindClass("nuvbridge/Bridge");
+    jclass e = b ? env->FindClass("nuvbridge/BridgeError") : nullptr;
+    if (!b || !e) {
+        env->ExceptionClear();
+        fprintf(stderr, "java_nuv64 bridge: the classes nuvbridge.Bridge and nuvbridge.BridgeError are not on the class path\n");
+        return JNI_ERR;
+    }
+    bridge_class = static_cast<jclass>(env->NewGlobalRef(b));
+    bridge_error_class = static_cast<jclass>(env->NewGlobalRef(e));
+    env->DeleteLocalRef(b);
+    env->DeleteLocalRef(e);
+    codes_method = env->GetStaticMethodID(bridge_class, "parameterCodes", "(Ljava/lang/reflect/Executable;)Ljava/lang/String;");
+    element_size_method = env->GetStaticMethodID(bridge_class, "elementSize", "(Ljava/lang/Object;)I");
+    if (!codes_method || !element_size_method)
+        return JNI_ERR;
+
+    settings.dll = property(env, "nuv.bridge.dll", NUV_BRIDGE_DEFAULT_DLL);
+    settings.host_exe = property(env, "nuv.bridge.host", NUV_BRIDGE_HOST_EXE);
+    settings.wine_run = property(env, "nuv.bridge.winerun", NUV_BRIDGE_WINE_RUN);
+    settings.prefix = property(env, "nuv.bridge.wineprefix", NUV_BRIDGE_WINEPREFIX);
+    settings.timeout_seconds = std::atoi(property(env, "nuv.bridge.timeout", "180").c_str());
+    prepare_jni_calls();
+
+    std::string error;
+    {
+        std::lock_guard<std::mutex> hold(host_lock);
+        if (access(settings.dll.c_str(), R_OK) != 0)
+            error = "no DLL at " + settings.dll;
+        else
+            error = start_host();
+    }
+    if (error.empty()) {
+        std::atexit(at_exit);
+        error = bind_natives(env);
+    }
+    if (!error.empty()) {
+        at_exit();
+        if (host_pid > 0 && !host_reaped)
+            kill(host_pid, SIGKILL);
+        throw_bridge_error(env, "java_nuv64 bridge: " + error);
+    }
+    return JNI_VERSION_1_8;
+}

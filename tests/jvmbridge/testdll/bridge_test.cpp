@@ -1,0 +1,398 @@
+// Test-only DLL of the JVM bridge: exports that use the JNI table the way
+// the real DLL may, and exports that misuse it on purpose so the bridge's
+// failure reports can be seen.
+#include <windows.h>
+#include <jni.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+extern "C" {
+
+// ---- nuvtest.BridgeProbe: well-behaved uses
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_add(JNIEnv*, jclass, jint a, jint b)
+{
+    return a + b;
+}
+
+JNIEXPORT jdouble JNICALL Java_nuvtest_BridgeProbe_mix(JNIEnv*, jclass, jint i, jfloat f, jdouble d, jlong j,
+                                                      jfloat f2, jdouble d2, jbyte b, jchar c, jshort s,
+                                                      jboolean z)
+{
+    return i + static_cast<double>(f) + d + static_cast<double>(j) + static_cast<double>(f2) + d2 + b + c + s
+         + (z ? 1000 : 0);
+}
+
+JNIEXPORT jfloat JNICALL Java_nuvtest_BridgeProbe_half(JNIEnv*, jclass, jfloat f)
+{
+    return f / 2;
+}
+
+JNIEXPORT jlong JNICALL Java_nuvtest_BridgeProbe_triple(JNIEnv*, jclass, jlong a)
+{
+    return a * 3;
+}
+
+JNIEXPORT jboolean JNICALL Java_nuvtest_BridgeProbe_not(JNIEnv*, jclass, jboolean z)
+{
+    return z ? JNI_FALSE : JNI_TRUE;
+}
+
+JNIEXPORT jchar JNICALL Java_nuvtest_BridgeProbe_nextChar(JNIEnv*, jclass, jchar c)
+{
+    return static_cast<jchar>(c + 1);
+}
+
+JNIEXPORT jbyte JNICALL Java_nuvtest_BridgeProbe_negate(JNIEnv*, jclass, jbyte b)
+{
+    return static_cast<jbyte>(-b);
+}
+
+JNIEXPORT jshort JNICALL Java_nuvtest_BridgeProbe_negateShort(JNIEnv*, jclass, jshort s)
+{
+    return static_cast<jshort>(-s);
+}
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_over__I(JNIEnv*, jclass, jint i)
+{
+    return i + 1;
+}
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_over__Ljava_lang_String_2(JNIEnv* env, jclass, jstring s)
+{
+    return env->GetStringLength(s);
+}
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_under_1score(JNIEnv*, jclass)
+{
+    return 7;
+}
+
+// Text through GetStringUTFChars and NewStringUTF.
+JNIEXPORT jstring JNICALL Java_nuvtest_BridgeProbe_echoUtf(JNIEnv* env, jclass, jstring s)
+{
+    jboolean copy = JNI_FALSE;
+    const char* p = env->GetStringUTFChars(s, &copy);
+    if (!p)
+        return nullptr;
+    std::string t = std::string("<") + p + ">";
+    env->ReleaseStringUTFChars(s, p);
+    return env->NewStringUTF(t.c_str());
+}
+
+// Text through GetStringChars and NewString, reversed.
+JNIEXPORT jstring JNICALL Java_nuvtest_BridgeProbe_reverseChars(JNIEnv* env, jclass, jstring s)
+{
+    jsize n = env->GetStringLength(s);
+    const jchar* p = env->GetStringChars(s, nullptr);
+    if (!p)
+        return nullptr;
+    jchar buf[256];
+    for (jsize i = 0; i < n && i < 256; ++i)
+        buf[i] = p[n - 1 - i];
+    env->ReleaseStringChars(s, p);
+    return env->NewString(buf, n);
+}
+
+// GetStringUTFRegion, then GetStringRegion's units and the first unit
+// through GetStringCritical, in decimal: "UTF|u1,u2|first".
+JNIEXPORT jstring JNICALL Java_nuvtest_BridgeProbe_regions(JNIEnv* env, jclass, jstring s, jint start, jint len)
+{
+    jchar units[64] = {};
+    env->GetStringRegion(s, start, len, units);
+    if (env->ExceptionCheck())
+        return nullptr;
+    char utf[200];
+    std::memset(utf, 'x', sizeof utf);
+    env->GetStringUTFRegion(s, start, len, utf);
+    jsize n = env->GetStringLength(s);
+    const jchar* crit = env->GetStringCritical(s, nullptr);
+    jchar first = n > 0 ? crit[0] : 0;
+    env->ReleaseStringCritical(s, crit);
+    std::string out = utf;
+    for (jint i = 0; i < len; ++i)
+        out += (i ? "," : "|") + std::to_string(units[i]);
+    out += "|" + std::to_string(first);
+    return env->NewStringUTF(out.c_str());
+}
+
+JNIEXPORT jlong JNICALL Java_nuvtest_BridgeProbe_sumElements(JNIEnv* env, jclass, jintArray a)
+{
+    jsize n = env->GetArrayLength(a);
+    jint* p = env->GetIntArrayElements(a, nullptr);
+    jlong sum = 0;
+    for (jsize i = 0; i < n; ++i) {
+        sum += p[i];
+        p[i] = -1; // dropped by JNI_ABORT
+    }
+    env->ReleaseIntArrayElements(a, p, JNI_ABORT);
+    return sum;
+}
+
+// Doubles every element; mode 0 copies back, JNI_COMMIT first copies back
+// without releasing.
+JNIEXPORT void JNICALL Java_nuvtest_BridgeProbe_doubleElements(JNIEnv* env, jclass, jdoubleArray a, jboolean commit)
+{
+    jsize n = env->GetArrayLength(a);
+    jdouble* p = env->GetDoubleArrayElements(a, nullptr);
+    for (jsize i = 0; i < n; ++i)
+        p[i] *= 2;
+    if (commit) {
+        env->ReleaseDoubleArrayElements(a, p, JNI_COMMIT);
+        for (jsize i = 0; i < n; ++i)
+            p[i] += 1; // dropped: released with JNI_ABORT below
+        env->ReleaseDoubleArrayElements(a, p, JNI_ABORT);
+    } else {
+        env->ReleaseDoubleArrayElements(a, p, 0);
+    }
+}
+
+// Reverses a long array through the region functions.
+JNIEXPORT void JNICALL Java_nuvtest_BridgeProbe_reverseRegion(JNIEnv* env, jclass, jlongArray a)
+{
+    jsize n = env->GetArrayLength(a);
+    jlong buf[128];
+    if (n > 128)
+        n = 128;
+    env->GetLongArrayRegion(a, 0, n, buf);
+    for (jsize i = 0; i < n / 2; ++i) {
+        jlong t = buf[i];
+        buf[i] = buf[n - 1 - i];
+        buf[n - 1 - i] = t;
+    }
+    env->SetLongArrayRegion(a, 0, n, buf);
+}
+
+// A region beyond the end: the exception stays pending for Java.
+JNIEXPORT void JNICALL Java_nuvtest_BridgeProbe_badRegion(JNIEnv* env, jclass, jbyteArray a)
+{
+    jbyte buf[4] = {9, 9, 9, 9};
+    env->GetByteArrayRegion(a, 1, 4, buf);
+}
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_criticalSum(JNIEnv* env, jclass, jbyteArray a)
+{
+    jsize n = env->GetArrayLength(a);
+    auto* p = static_cast<jbyte*>(env->GetPrimitiveArrayCritical(a, nullptr));
+    jint sum = 0;
+    for (jsize i = 0; i < n; ++i) {
+        sum += p[i];
+        p[i] = static_cast<jbyte>(p[i] + 1);
+    }
+    env->ReleasePrimitiveArrayCritical(a, p, 0);
+    return sum;
+}
+
+JNIEXPORT jobjectArray JNICALL Java_nuvtest_BridgeProbe_makeArray(JNIEnv* env, jclass, jint n)
+{
+    jclass string = env->FindClass("java/lang/String");
+    jobjectArray a = env->NewObjectArray(n, string, nullptr);
+    for (jint i = 0; i < n; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "s%d", static_cast<int>(i));
+        jstring s = env->NewStringUTF(text);
+        env->SetObjectArrayElement(a, i, s);
+        env->DeleteLocalRef(s);
+    }
+    return a;
+}
+
+JNIEXPORT void JNICALL Java_nuvtest_BridgeProbe_throwIt(JNIEnv* env, jclass, jstring message)
+{
+    const char* m = env->GetStringUTFChars(message, nullptr);
+    std::string text = m;
+    env->ReleaseStringUTFChars(message, m);
+    jclass c = env->FindClass("java/lang/IllegalStateException");
+    env->ThrowNew(c, text.c_str());
+}
+
+// Calls Callee.fail(), sees the exception, clears it, and returns its message.
+JNIEXPORT jstring JNICALL Java_nuvtest_BridgeProbe_catchIt(JNIEnv* env, jclass, jobject callee)
+{
+    jclass c = env->GetObjectClass(callee);
+    jmethodID fail = env->GetMethodID(c, "fail", "()V");
+    env->CallVoidMethod(callee, fail);
+    jthrowable t = env->ExceptionOccurred();
+    if (!t)
+        return nullptr;
+    env->ExceptionClear();
+    jclass tc = env->GetObjectClass(t);
+    jmethodID getMessage = env->GetMethodID(tc, "getMessage", "()Ljava/lang/String;");
+    auto message = static_cast<jstring>(env->CallObjectMethod(t, getMessage));
+    return env->ExceptionCheck() ? nullptr : message;
+}
+
+// Every call form with mixed argument types; the results joined by ','.
+JNIEXPORT jstring JNICALL Java_nuvtest_BridgeProbe_callForms(JNIEnv* env, jclass, jobject callee)
+{
+    jclass c = env->GetObjectClass(callee);
+    jmethodID combine = env->GetMethodID(c, "combine", "(IFDJBZCSLjava/lang/String;)Ljava/lang/String;");
+    jmethodID twice = env->GetStaticMethodID(c, "twice", "(F)F");
+    jmethodID scale = env->GetStaticMethodID(c, "scale", "(DI)D");
+    jmethodID flag = env->GetMethodID(c, "flag", "(Z)Z");
+    jmethodID big = env->GetMethodID(c, "big", "(J)J");
+    jmethodID base = env->GetMethodID(c, "name", "()Ljava/lang/String;");
+    jstring tail = env->NewStringUTF("t");
+    auto text = [&](jobject s) {
+        if (env->ExceptionCheck() || !s)
+            return std::string("?");
+        const char* p = env->GetStringUTFChars(static_cast<jstring>(s), nullptr);
+        std::string t = p;
+        env->ReleaseStringUTFChars(static_cast<jstring>(s), p);
+        return t;
+    };
+    std::string out;
+    out += text(env->CallObjectMethod(callee, combine, 1, 2.5f, 3.25, 1LL << 40, static_cast<jbyte>(-5),
+                                      static_cast<jboolean>(JNI_TRUE), static_cast<jchar>('x'),
+                                      static_cast<jshort>(-300), tail));
+    jvalue args[9];
+    args[0].i = 1; args[1].f = 2.5f; args[2].d = 3.25; args[3].j = 1LL << 40; args[4].b = -5;
+    args[5].z = JNI_TRUE; args[6].c = 'x'; args[7].s = -300; args[8].l = tail;
+    out += "," + text(env->CallObjectMethodA(callee, combine, args));
+    char buf[64];
+    jfloat twiced = env->CallStaticFloatMethod(c, twice, 1.25f);
+    if (env->ExceptionCheck())
+        return nullptr;
+    jdouble scaled = env->CallStaticDoubleMethod(c, scale, 1.5, 4);
+    if (env->ExceptionCheck())
+        return nullptr;
+    std::snprintf(buf, sizeof buf, ",%g,%g", static_cast<double>(twiced), scaled);
+    out += buf;
+    jboolean flagged = env->CallBooleanMethod(callee, flag, JNI_FALSE);
+    if (env->ExceptionCheck())
+        return nullptr;
+    out += flagged ? ",T" : ",F";
+    jlong bigger = env->CallLongMethod(callee, big, 1LL << 33);
+    if (env->ExceptionCheck())
+        return nullptr;
+    std::snprintf(buf, sizeof buf, ",%lld", static_cast<long long>(bigger));
+    out += buf;
+    // The subclass overrides name(); the nonvirtual call reaches the base.
+    jclass baseClass = env->GetSuperclass(c);
+    jmethodID baseName = env->GetMethodID(baseClass, "name", "()Ljava/lang/String;");
+    out += "," + text(env->CallObjectMethod(callee, base));
+    out += "," + text(env->CallNonvirtualObjectMethod(callee, baseClass, baseName));
+    jclass sb = env->FindClass("java/lang/StringBuilder");
+    jmethodID init = env->GetMethodID(sb, "<init>", "(Ljava/lang/String;)V");
+    jobject builder = env->NewObject(sb, init, tail);
+    if (env->ExceptionCheck())
+        return nullptr;
+    jmethodID toString = env->GetMethodID(sb, "toString", "()Ljava/lang/String;");
+    out += "," + text(env->CallObjectMethod(builder, toString));
+    return env->NewStringUTF(out.c_str());
+}
+
+// Fields of every kind, instance and static; floats and doubles arrive in XMM3.
+JNIEXPORT void JNICALL Java_nuvtest_BridgeProbe_touchFields(JNIEnv* env, jclass, jobject f)
+{
+    jclass c = env->GetObjectClass(f);
+    jfieldID i = env->GetFieldID(c, "i", "I");
+    jfieldID fl = env->GetFieldID(c, "f", "F");
+    jfieldID d = env->GetFieldID(c, "d", "D");
+    jfieldID j = env->GetFieldID(c, "j", "J");
+    jfieldID z = env->GetFieldID(c, "z", "Z");
+    jfieldID s = env->GetFieldID(c, "s", "Ljava/lang/String;");
+    jfieldID sf = env->GetStaticFieldID(c, "sf", "F");
+    jfieldID sd = env->GetStaticFieldID(c, "sd", "D");
+    jfieldID sj = env->GetStaticFieldID(c, "sj", "J");
+    env->SetIntField(f, i, env->GetIntField(f, i) + 1);
+    env->SetFloatField(f, fl, env->GetFloatField(f, fl) * 2);
+    env->SetDoubleField(f, d, env->GetDoubleField(f, d) + 0.5);
+    env->SetLongField(f, j, env->GetLongField(f, j) - 1);
+    env->SetBooleanField(f, z, !env->GetBooleanField(f, z));
+    env->SetObjectField(f, s, env->NewStringUTF("set"));
+    env->SetStaticFloatField(c, sf, env->GetStaticFloatField(c, sf) + 1.5f);
+    env->SetStaticDoubleField(c, sd, env->GetStaticDoubleField(c, sd) * 3);
+    env->SetStaticLongField(c, sj, env->GetStaticLongField(c, sj) + 10);
+}
+
+// Java calls back into this native, which calls back into Java: nesting.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_reenter(JNIEnv* env, jclass c, jint depth)
+{
+    if (depth <= 0)
+        return 0;
+    jmethodID down = env->GetStaticMethodID(c, "down", "(I)I");
+    jint below = env->CallStaticIntMethod(c, down, depth - 1);
+    return env->ExceptionCheck() ? 0 : 1 + below;
+}
+
+// n callbacks into Java: inc(x) n times.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_callbacks(JNIEnv* env, jclass c, jint n)
+{
+    jmethodID inc = env->GetStaticMethodID(c, "inc", "(I)I");
+    jint x = 0;
+    for (jint k = 0; k < n && !env->ExceptionCheck(); ++k)
+        x = env->CallStaticIntMethod(c, inc, x);
+    return env->ExceptionCheck() ? 0 : x;
+}
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_refs(JNIEnv* env, jclass c)
+{
+    jobject g = env->NewGlobalRef(c);
+    jweak w = env->NewWeakGlobalRef(c);
+    jint kinds = env->GetObjectRefType(c) * 100 + env->GetObjectRefType(g) * 10 + env->GetObjectRefType(w);
+    jboolean same = env->IsSameObject(g, w);
+    env->DeleteWeakGlobalRef(w);
+    env->DeleteGlobalRef(g);
+    env->PushLocalFrame(4);
+    jobject l = env->NewLocalRef(c);
+    env->PopLocalFrame(nullptr);
+    (void)l;
+    return same ? kinds : -kinds;
+}
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_instanceAdd(JNIEnv* env, jobject self, jint x)
+{
+    jclass c = env->GetObjectClass(self);
+    jfieldID base = env->GetFieldID(c, "base", "I");
+    return env->GetIntField(self, base) + x;
+}
+
+// ---- nuvtest.BridgeMisuse: faults the bridge must report
+
+JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_crash(JNIEnv*, jclass)
+{
+    *static_cast<volatile int*>(nullptr) = 1;
+}
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_getJavaVM(JNIEnv* env, jclass)
+{
+    JavaVM* vm = nullptr;
+    return env->GetJavaVM(&vm);
+}
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_registerNatives(JNIEnv* env, jclass c)
+{
+    JNINativeMethod m = {const_cast<char*>("crash"), const_cast<char*>("()V"),
+                         reinterpret_cast<void*>(&Java_nuvtest_BridgeMisuse_crash)};
+    return env->RegisterNatives(c, &m, 1);
+}
+
+static DWORD WINAPI use_env_elsewhere(void* env)
+{
+    static_cast<JNIEnv*>(env)->GetVersion();
+    return 0;
+}
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_otherThread(JNIEnv* env, jclass)
+{
+    HANDLE t = CreateThread(nullptr, 0, use_env_elsewhere, env, 0, nullptr);
+    WaitForSingleObject(t, 10000);
+    CloseHandle(t);
+    return 1;
+}
+
+JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_exitHost(JNIEnv*, jclass)
+{
+    ExitProcess(42);
+}
+
+JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_badRelease(JNIEnv* env, jclass, jintArray a)
+{
+    jint bogus[4] = {};
+    env->ReleaseIntArrayElements(a, bogus, 0);
+}
+
+}
