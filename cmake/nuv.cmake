@@ -67,11 +67,24 @@ if(WIN32 AND BUILD_TESTING)
   endif()
   include(GoogleTest)
   # A GoogleTest program run under Wine, its tests discovered one by one.
+  #   nuv_add_gtest(name sources... [DISPLAY WxH])
+  # DISPLAY runs each test on a fresh Xvfb screen of that size (windows,
+  # message boxes), in a Wine prefix of its own, one test at a time: the
+  # prefix's desktop process lives on the screen of the program that started
+  # it, and one started without a screen (any test of the main prefix) makes
+  # every later window fail.
   function(nuv_add_gtest name)
-    add_executable(${name} ${ARGN})
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DISPLAY" "")
+    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
     nuv_static_runtime(${name})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)
+    set(properties "")
+    if(ARG_DISPLAY)
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+        "${NUV_SOURCE_DIR}/tools/with-xvfb;${ARG_DISPLAY};${NUV_WINE_RUN};${NUV_WINEPREFIX}-display")
+      set(properties PROPERTIES RESOURCE_LOCK nuv_display)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${properties})
   endfunction()
 endif()
 
