@@ -229,3 +229,38 @@ DWORD run_to_end(const std::string& program, const std::wstring& command_line)
 }
 
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+registry_setting::registry_setting(HKEY root, const std::string& key, const char* name,
+                                   const std::string& data)
+    : root_(root), key_(key), name_(name ? name : ""), default_value_(!name)
+{
+    HKEY opened = nullptr;
+    for (size_t at = key.find('\\');; at = key.find('\\', at + 1)) {
+        std::string part = key.substr(0, at);
+        DWORD disposition = 0;
+        if (opened)
+            RegCloseKey(opened);
+        if (RegCreateKeyExA(root, part.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened,
+                            &disposition) != ERROR_SUCCESS)
+            return;
+        if (disposition == REG_CREATED_NEW_KEY)
+            created_.push_back(part);
+        if (at == std::string::npos)
+            break;
+    }
+    ok_ = RegSetValueExA(opened, default_value_ ? nullptr : name_.c_str(), 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(data.c_str()),
+                         static_cast<DWORD>(data.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(opened);
+}
+
+registry_setting::~registry_setting()
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, &opened) == ERROR_SUCCESS) {
+        RegDeleteValueA(opened, default_value_ ? nullptr : name_.c_str());
+        RegCloseKey(opened);
+    }
+    for (auto key = created_.rbegin(); key != created_.rend(); ++key)
+        RegDeleteKeyA(root_, key->c_str());
+}

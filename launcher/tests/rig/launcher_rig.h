@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // A new folder (under parent, default the temp folder) whose name begins with
 // stem; removed with everything in it.
@@ -71,3 +72,23 @@ DWORD run_to_end(const std::string& program, const std::wstring& command_line);
 
 // ASCII text as a wide string.
 std::wstring wide(const std::string& text);
+
+// A string value set in the registry (the view of this 32-bit program, the
+// one the launcher reads) for the setting's life; the value and the keys made
+// for it go afterwards. name null is the key's default value.
+class registry_setting {
+public:
+    registry_setting(HKEY root, const std::string& key, const char* name, const std::string& data);
+    ~registry_setting();
+    registry_setting(const registry_setting&) = delete;
+    registry_setting& operator=(const registry_setting&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    HKEY root_;
+    std::string key_;
+    std::string name_;
+    bool default_value_;
+    std::vector<std::string> created_;  // keys made, outermost first
+    bool ok_ = false;
+};
