@@ -11,6 +11,14 @@ java_object::java_object(JNIEnv* env, jobject object, jclass cls)
 // when the native returns.
 java_object::~java_object() {}
 
+// Looks at the exception state after a call that may throw, as the runtime
+// expects of native code (its JNI checks report calls that never look); an
+// exception stays pending for the caller.
+bool java_object::note_exception()
+{
+    return env_->ExceptionCheck() == JNI_TRUE;
+}
+
 jclass java_object::ensure_class()
 {
     if (!class_)
@@ -73,8 +81,10 @@ void java_object::notify_all(jobject object)
         return;
     jclass cls = env_->GetObjectClass(object);
     jmethodID method = env_->GetMethodID(cls, "notifyAll", "()V");
-    if (method)
+    if (!note_exception() && method) {
         env_->CallVoidMethod(object, method);
+        note_exception();
+    }
 }
 
 jfieldID java_object::get_field_id(jclass cls, const char* name, const char* signature)
@@ -277,7 +287,9 @@ jarray java_object::new_array(const char* element_type, jint length)
     case '[': {
         // Not the lookup rule: a missing class leaves its exception pending.
         jclass cls = env_->FindClass(element_type);
-        return cls ? env_->NewObjectArray(length, cls, nullptr) : nullptr;
+        if (note_exception() || !cls)
+            return nullptr;
+        return env_->NewObjectArray(length, cls, nullptr);
     }
     default: return nullptr;
     }
@@ -296,6 +308,7 @@ void java_object::delete_local_ref(jobject object)
         if (!entered)                                                                       \
             begin_access();                                                                 \
         Type result = env_->Call##JniName##MethodA(object, method, args);                   \
+        note_exception();                                                                   \
         if (!entered)                                                                       \
             end_access();                                                                   \
         return result;                                                                      \
@@ -306,6 +319,7 @@ void java_object::delete_local_ref(jobject object)
         if (!entered)                                                                       \
             begin_access();                                                                 \
         Type result = env_->CallStatic##JniName##MethodA(cls, method, args);                \
+        note_exception();                                                                   \
         if (!entered)                                                                       \
             end_access();                                                                   \
         return result;                                                                      \
@@ -326,6 +340,7 @@ void java_object::call_void_method(jobject object, jmethodID method, const jvalu
     if (!entered)
         begin_access();
     env_->CallVoidMethodA(object, method, args);
+    note_exception();
     if (!entered)
         end_access();
 }
@@ -336,6 +351,7 @@ void java_object::call_static_void_method(jclass cls, jmethodID method, const jv
     if (!entered)
         begin_access();
     env_->CallStaticVoidMethodA(cls, method, args);
+    note_exception();
     if (!entered)
         end_access();
 }

@@ -145,6 +145,8 @@ public:
     int end_access() override;
 
 private:
+    bool note_exception();
+
     JNIEnv* env_;
     jobject object_;
     jclass class_;
