@@ -1,6 +1,9 @@
 #include "bridge/java_object.h"
 
 #include <cstring>
+#include <string>
+
+#include "bridge/member_descriptor.h"
 
 java_object::java_object(JNIEnv* env, jobject object, jclass cls)
     : env_(env), object_(object), class_(cls)
@@ -36,10 +39,14 @@ static auto clean_lookup(object_access& access, JNIEnv* env, Lookup lookup)
     if (prior)
         access.exception_clear();
     auto result = lookup();
-    if (access.exception_occurred())
+    if (jthrowable own = access.exception_occurred()) {
         access.exception_clear();
-    if (prior)
+        env->DeleteLocalRef(own);
+    }
+    if (prior) {
         env->Throw(prior);
+        env->DeleteLocalRef(prior);
+    }
     return result;
 }
 
@@ -55,7 +62,9 @@ jclass java_object::find_class(const char* name)
 {
     if (!name)
         return nullptr;
-    return clean_lookup(*this, env_, [&] { return env_->FindClass(name); });
+    // The runtime warns about (and will refuse) the descriptor form.
+    std::string plain = plain_class_name(name);
+    return clean_lookup(*this, env_, [&] { return env_->FindClass(plain.c_str()); });
 }
 
 jclass java_object::get_object_class(jobject object)
@@ -81,6 +90,7 @@ void java_object::notify_all(jobject object)
         return;
     jclass cls = env_->GetObjectClass(object);
     jmethodID method = env_->GetMethodID(cls, "notifyAll", "()V");
+    env_->DeleteLocalRef(cls);  // ours alone, never seen by the caller
     if (!note_exception() && method) {
         env_->CallVoidMethod(object, method);
         note_exception();
@@ -286,10 +296,14 @@ jarray java_object::new_array(const char* element_type, jint length)
     case 'L':
     case '[': {
         // Not the lookup rule: a missing class leaves its exception pending.
-        jclass cls = env_->FindClass(element_type);
+        // The descriptor form loses its envelope as in find_class.
+        jclass cls = env_->FindClass(plain_class_name(element_type).c_str());
         if (note_exception() || !cls)
             return nullptr;
-        return env_->NewObjectArray(length, cls, nullptr);
+        jobjectArray array = env_->NewObjectArray(length, cls, nullptr);
+        note_exception();
+        env_->DeleteLocalRef(cls);  // ours alone, never seen by the caller
+        return array;
     }
     default: return nullptr;
     }

@@ -89,3 +89,11 @@ member_descriptor parse_member_descriptor(const char* descriptor)
     }
     return d;
 }
+
+std::string plain_class_name(const char* name)
+{
+    size_t n = std::strlen(name);
+    if (n >= 2 && name[0] == 'L' && name[n - 1] == ';')
+        return std::string(name + 1, n - 2);
+    return std::string(name, n);
+}

@@ -32,4 +32,9 @@ type_code parse_parameter_codes(const char* signature, parameter_codes codes, in
 // parenthesis, or more parameters than an argument list holds).
 member_descriptor parse_member_descriptor(const char* descriptor);
 
+// The name FindClass takes for a class named in either form: the descriptor
+// form "Ljava/io/IOException;" loses its envelope, the plain form
+// "java/io/IOException" and array names "[I" stay as they are.
+std::string plain_class_name(const char* name);
+
 #endif

@@ -112,4 +112,16 @@ TEST(ParameterCodes, AtMostAnArgumentListFull)
     EXPECT_STREQ("", d.codes);
 }
 
+TEST(ClassName, DescriptorFormLosesItsEnvelope)
+{
+    EXPECT_EQ("java/io/IOException", plain_class_name("Ljava/io/IOException;"));
+    EXPECT_EQ("java/io/IOException", plain_class_name("java/io/IOException"));
+    EXPECT_EQ("nuv/fx/Font", plain_class_name("nuv/fx/Font"));
+    EXPECT_EQ("Launcher", plain_class_name("Launcher"));
+    EXPECT_EQ("[Ljava/lang/String;", plain_class_name("[Ljava/lang/String;"));
+    EXPECT_EQ("[I", plain_class_name("[I"));
+    EXPECT_EQ("", plain_class_name("L;"));
+    EXPECT_EQ("", plain_class_name(""));
+}
+
 } // namespace

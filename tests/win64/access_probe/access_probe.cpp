@@ -103,6 +103,8 @@ std::string describe(java_field_method& member)
 jobjectArray invoke_rounds(java_object& frame, java_object& target, jstring descriptor,
                            jobjectArray rounds)
 {
+    // Boxes, classes and results of every round stay until the native returns.
+    frame.env()->EnsureLocalCapacity(64 + 32 * frame.get_array_length(rounds));
     const char* d = frame.env()->GetStringUTFChars(descriptor, nullptr);
     java_field_method member(target, d);
     frame.env()->ReleaseStringUTFChars(descriptor, d);
