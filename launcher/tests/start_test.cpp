@@ -152,6 +152,33 @@ TEST_F(LauncherStart, CommandLineResourceIsALaunchLine)
     EXPECT_EQ(vm_line_for("-y Zorbit.nuv -v a"), vm_line());
 }
 
+struct resource_case {
+    const char* name;
+    const char* copy;
+    const char* type;  // of the resource added to the copy
+    const char* resource;
+    const char* text;
+    const char* arguments;
+};
+
+class LauncherResource : public LauncherStart, public ::testing::WithParamInterface<resource_case> {};
+
+TEST_P(LauncherResource, FindsTheLaunchLine)
+{
+    const resource_case& c = GetParam();
+    install_launcher(c.copy);
+    ASSERT_TRUE(add_resource(launcher, c.type, c.resource, c.text));
+    EXPECT_EQ(0u, run(L"a"));
+    EXPECT_EQ(vm_line_for(c.arguments), vm_line());
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, LauncherResource, ::testing::Values(
+    resource_case{"CommandLineBeforeLaunchLine", "tl_command_line.exe", "Text", "LaunchLine",
+                  "Other.nuv", "Zorbit.nuv -v a"},
+    resource_case{"NamesInAnyCase", "tailored_bare.exe", "TEXT", "LAUNCHLINE", "Other.nuv -w",
+                  "Other.nuv -w a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LauncherStart, WithoutLaunchLineTheUsersArgumentsAreAll)
 {
     install_launcher("tailored_bare.exe");

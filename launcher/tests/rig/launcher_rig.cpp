@@ -264,3 +264,16 @@ registry_setting::~registry_setting()
     for (auto key = created_.rbegin(); key != created_.rend(); ++key)
         RegDeleteKeyA(root_, key->c_str());
 }
+
+bool add_resource(const std::string& exe, const char* type, const char* name,
+                  const std::string& bytes)
+{
+    HANDLE update = BeginUpdateResourceA(exe.c_str(), FALSE);
+    if (!update)
+        return false;
+    std::string data = bytes;
+    data.push_back(0);  // no data at all would delete the resource; the size leaves this out
+    bool ok = UpdateResourceA(update, type, name, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                              &data[0], DWORD(bytes.size())) != 0;
+    return EndUpdateResourceA(update, !ok) && ok;
+}

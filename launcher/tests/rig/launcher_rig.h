@@ -92,3 +92,7 @@ private:
     std::vector<std::string> created_;  // keys made, outermost first
     bool ok_ = false;
 };
+
+// Adds (or replaces) a resource of a program file.
+bool add_resource(const std::string& exe, const char* type, const char* name,
+                  const std::string& bytes);
