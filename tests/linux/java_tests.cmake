@@ -52,8 +52,10 @@ set(NUV_JAVA_CLASSPATH ${NUV_JUNIT_JAR}:${NUV_JAVA_DIR}/nuv.jar:${NUV_JAVA_DIR}/
 # build/dist/java_nuv64.dll or the DLL given. Fails on a failed test, a
 # non-zero exit, or any JNI misuse the JVM reports. Tests read the rig's
 # places from the properties nuv.rig.dir, nuv.wine.run and nuv.wineprefix.
+# (EXPECT_OUTPUT <regex>, for the rig's own tests: pass only when the
+# output shows it, whatever else happens.)
 function(nuv_add_java_test class)
-  cmake_parse_arguments(T "" "DLL;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(T "" "DLL;TIMEOUT;EXPECT_OUTPUT" "" ${ARGN})
   set(dll_arg "")
   if(T_DLL)
     set(dll_arg -Dnuv.bridge.dll=${T_DLL})
@@ -69,7 +71,11 @@ function(nuv_add_java_test class)
       org.junit.platform.console.ConsoleLauncher
       --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests
       --select-class ${class})
-  set_tests_properties(java.${class} PROPERTIES
-    TIMEOUT ${T_TIMEOUT}
-    FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method|Warning: Calling other JNI functions")
+  if(T_EXPECT_OUTPUT)
+    set_tests_properties(java.${class} PROPERTIES TIMEOUT ${T_TIMEOUT} PASS_REGULAR_EXPRESSION "${T_EXPECT_OUTPUT}")
+  else()
+    set_tests_properties(java.${class} PROPERTIES
+      TIMEOUT ${T_TIMEOUT}
+      FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method|Warning: Calling other JNI functions")
+  endif()
 endfunction()

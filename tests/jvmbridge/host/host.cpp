@@ -35,6 +35,8 @@ struct Connection {
     SOCKET socket = INVALID_SOCKET;
     std::mutex send_lock;
     bool closed = false;
+    std::vector<char> in; // received, not yet taken from in_pos on
+    size_t in_pos = 0;
 };
 
 bool send_all(Connection* c, const std::vector<char>& bytes)
@@ -54,15 +56,21 @@ bool send_all(Connection* c, const std::vector<char>& bytes)
     return true;
 }
 
-bool recv_all(SOCKET s, void* p, size_t n)
+// Each recv under Wine costs several wineserver round trips, so a
+// connection reads whatever has arrived into a buffer and takes its
+// messages from there.
+bool fill(Connection* c, size_t need)
 {
-    char* at = static_cast<char*>(p);
-    while (n) {
-        int got = recv(s, at, static_cast<int>(n), 0);
+    while (c->in.size() - c->in_pos < need) {
+        if (c->in_pos) {
+            c->in.erase(c->in.begin(), c->in.begin() + static_cast<std::ptrdiff_t>(c->in_pos));
+            c->in_pos = 0;
+        }
+        char buf[65536];
+        int got = recv(c->socket, buf, sizeof buf, 0);
         if (got <= 0)
             return false;
-        at += got;
-        n -= static_cast<size_t>(got);
+        c->in.insert(c->in.end(), buf, buf + got);
     }
     return true;
 }
@@ -70,12 +78,14 @@ bool recv_all(SOCKET s, void* p, size_t n)
 bool recv_message(Connection* c, Reader& out)
 {
     uint32_t len = 0;
-    if (!recv_all(c->socket, &len, 4) || len < 4)
+    if (!fill(c, 4))
         return false;
-    std::vector<char> body(len);
-    if (!recv_all(c->socket, body.data(), len))
+    std::memcpy(&len, c->in.data() + c->in_pos, 4);
+    if (len < 4 || !fill(c, 4 + static_cast<size_t>(len)))
         return false;
-    out = Reader(std::move(body));
+    auto body = c->in.begin() + static_cast<std::ptrdiff_t>(c->in_pos + 4);
+    out = Reader(std::vector<char>(body, body + len));
+    c->in_pos += 4 + len;
     return true;
 }
 

@@ -389,6 +389,17 @@ JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_exitHost(JNIEnv*, jclass)
     ExitProcess(42);
 }
 
+// Two Java calls without checking for an exception in between: the JVM's
+// own JNI checks must see it through the bridge.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_uncheckedCalls(JNIEnv* env, jclass c)
+{
+    jclass objects = env->FindClass("java/util/Objects");
+    jmethodID m = env->GetStaticMethodID(objects, "hashCode", "(Ljava/lang/Object;)I");
+    jint a = env->CallStaticIntMethod(objects, m, c);
+    jint b = env->CallStaticIntMethod(objects, m, c);
+    return a == b ? 1 : 0;
+}
+
 JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_badRelease(JNIEnv* env, jclass, jintArray a)
 {
     jint bogus[4] = {};

@@ -12,4 +12,5 @@ public final class BridgeMisuse {
     public static native int otherThread();
     public static native void exitHost();
     public static native void badRelease(int[] a);
+    public static native int uncheckedCalls();
 }
