@@ -1,46 +1,12 @@
 #include "win32_launcher.h"
 
-#include <optional>
-
 #include "command_line.h"
 #include "config.h"
 #include "launch.h"
 #include "splash.h"
+#include "win32_handles.h"
 
 namespace {
-
-class unique_handle {
-public:
-    explicit unique_handle(HANDLE handle = nullptr) : handle_(handle) {}
-    ~unique_handle()
-    {
-        if (handle_)
-            CloseHandle(handle_);
-    }
-    unique_handle(const unique_handle&) = delete;
-    unique_handle& operator=(const unique_handle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
-class unique_hkey {
-public:
-    unique_hkey() = default;
-    ~unique_hkey()
-    {
-        if (key_)
-            RegCloseKey(key_);
-    }
-    unique_hkey(const unique_hkey&) = delete;
-    unique_hkey& operator=(const unique_hkey&) = delete;
-    HKEY* out() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
 
 class win32_launch_system : public launch_system {
 public:
