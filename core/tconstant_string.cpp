@@ -112,6 +112,11 @@ const wchar_t* tconstant_string::utf16_text()
 
 const char* tconstant_string::utf8_text()
 {
+    {
+        tsection_guard guard(string_forms_lock().section());
+        if (utf8_)
+            return utf8_;
+    }
     const wchar_t* units = utf16_text();
     tsection_guard guard(string_forms_lock().section());
     if (utf8_)
