@@ -18,6 +18,14 @@ int32_t& count_of(tref_object* o)
 }
 } // namespace
 
+void (*tref_object_destroyed_hook)(tref_object* object) = nullptr;
+
+tref_object::~tref_object()
+{
+    if (tref_object_destroyed_hook)
+        tref_object_destroyed_hook(this);
+}
+
 int32_t tref_object::reference_count() const
 {
     tsection_guard guard(reference_lock().section());

@@ -18,7 +18,8 @@ public:
     tref_object() = default;
     tref_object(const tref_object&) = delete;
     tref_object& operator=(const tref_object&) = delete;
-    virtual ~tref_object() = default;
+    // Tells the destroyed-object hook, when one is set, before the memory goes.
+    virtual ~tref_object();
 
     // The count as it is now (read under the reference lock); for checks.
     int32_t reference_count() const;
@@ -27,6 +28,12 @@ private:
     friend struct tref_count_access;
     int32_t count_ = 1;
 };
+
+// Called by every tref_object destructor with the object being destroyed,
+// so that a table naming objects without owning them (the native handles
+// of the Java bridge) forgets it. Set once while the library loads, before
+// any thread runs; null means no table.
+extern void (*tref_object_destroyed_hook)(tref_object* object);
 
 // Deletes the object through its virtual destructor; null does nothing.
 void delete_object(tref_object* object);
