@@ -94,6 +94,7 @@ struct Pinned {
     uint64_t vm_pointer;
     size_t bytes;
     Category category;
+    size_t slot; // of the Get function
 };
 
 // The JNIEnv the DLL sees: the function table first, then our state.
@@ -205,14 +206,14 @@ uint64_t float_bits_of_double_slot(uint64_t slot)
     return bits;
 }
 
-void* remember(HostEnv* e, uint64_t vm_pointer, const char* data, size_t n, size_t extra, Category cat)
+void* remember(HostEnv* e, uint64_t vm_pointer, const char* data, size_t n, size_t extra, Category cat, size_t slot)
 {
     char* copy = static_cast<char*>(std::calloc(n + extra + 1, 1));
     if (!copy)
         fatal(e, "out of memory in the bridge host");
     if (n)
         std::memcpy(copy, data, n);
-    e->pinned[reinterpret_cast<uintptr_t>(copy)] = Pinned{vm_pointer, n, cat};
+    e->pinned[reinterpret_cast<uintptr_t>(copy)] = Pinned{vm_pointer, n, cat, slot};
     return copy;
 }
 
@@ -308,7 +309,7 @@ uint64_t dispatch(size_t slot, JNIEnv* env, const uint64_t* s)
             return 0;
         if (auto* is_copy = reinterpret_cast<jboolean*>(s[1]))
             *is_copy = JNI_TRUE;
-        return reinterpret_cast<uint64_t>(remember(e, vm, data, n, 2, f->category));
+        return reinterpret_cast<uint64_t>(remember(e, vm, data, n, 2, f->category, slot));
     }
     case elements_release:
     case critical_release: {
@@ -316,8 +317,8 @@ uint64_t dispatch(size_t slot, JNIEnv* env, const uint64_t* s)
         jint mode = static_cast<jint>(s[2]);
         const void* host = reinterpret_cast<const void*>(s[1]);
         Pinned pin = find_pinned(e, f, host, get);
-        if (get == elements_get && function_at(slot - 8)->element != f->element)
-            fatal(e, format("JNI %s%s: wrong release function for these elements", f->name, where(e).c_str()));
+        if (get == elements_get && pin.slot + 8 != slot)
+            fatal(e, format("JNI %s%s: the elements came from %s", f->name, where(e).c_str(), function_at(pin.slot)->name));
         w.word(s[0]);
         w.word(pin.vm_pointer);
         w.word(normalise('I', s[2]));

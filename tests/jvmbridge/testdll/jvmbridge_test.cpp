@@ -350,6 +350,22 @@ JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_instanceAdd(JNIEnv* env, jobject
     return env->GetIntField(self, base) + x;
 }
 
+// Waits (at most 30 s) until n callers of this round are inside the DLL at
+// once, then returns the calling thread's id; -1 on time-out.
+static volatile LONG arrived[16];
+
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_rendezvous(JNIEnv*, jclass, jint round, jint n)
+{
+    volatile LONG* count = &arrived[round & 15];
+    InterlockedIncrement(count);
+    for (int waited = 0; *count < n; waited += 5) {
+        if (waited > 30000)
+            return -1;
+        Sleep(5);
+    }
+    return static_cast<jint>(GetCurrentThreadId());
+}
+
 // ---- nuvtest.BridgeMisuse: faults the bridge must report
 
 JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_crash(JNIEnv*, jclass)
@@ -387,6 +403,12 @@ JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_otherThread(JNIEnv* env, jclass
 JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_exitHost(JNIEnv*, jclass)
 {
     ExitProcess(42);
+}
+
+JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_mismatchedRelease(JNIEnv* env, jclass, jintArray a)
+{
+    jint* p = env->GetIntArrayElements(a, nullptr);
+    env->ReleaseByteArrayElements(reinterpret_cast<jbyteArray>(a), reinterpret_cast<jbyte*>(p), 0);
 }
 
 // Two Java calls without checking for an exception in between: the JVM's

@@ -144,6 +144,26 @@ class BridgeTest {
         }
     }
 
+    @Test
+    void concurrentCallsRunOnSeparateHostThreads() throws Exception {
+        ExecutorService pool = Executors.newFixedThreadPool(8);
+        try {
+            List<Future<Integer>> ids = new ArrayList<>();
+            for (int t = 0; t < 8; t++) {
+                ids.add(pool.submit(() -> BridgeProbe.rendezvous(1, 8)));
+            }
+            java.util.Set<Integer> distinct = new java.util.HashSet<>();
+            for (Future<Integer> f : ids) {
+                int id = f.get(60, TimeUnit.SECONDS);
+                assertTrue(id > 0, "all eight calls were inside the DLL at once");
+                distinct.add(id);
+            }
+            assertEquals(8, distinct.size());
+        } finally {
+            pool.shutdownNow();
+        }
+    }
+
     private static BridgeError fails(Runnable r) {
         return assertTimeoutPreemptively(Duration.ofSeconds(60), () -> assertThrows(BridgeError.class, r::run));
     }
@@ -165,6 +185,8 @@ class BridgeTest {
         assertTrue(m.contains("JNI RegisterNatives") && m.contains("not supported"), m);
         m = fails(() -> BridgeMisuse.badRelease(new int[2])).getMessage();
         assertTrue(m.contains("ReleaseIntArrayElements") && m.contains("not handed out"), m);
+        m = fails(() -> BridgeMisuse.mismatchedRelease(new int[2])).getMessage();
+        assertTrue(m.contains("JNI ReleaseByteArrayElements") && m.contains("came from GetIntArrayElements"), m);
     }
 
     @Test

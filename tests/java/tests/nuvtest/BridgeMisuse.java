@@ -13,4 +13,5 @@ public final class BridgeMisuse {
     public static native void exitHost();
     public static native void badRelease(int[] a);
     public static native int uncheckedCalls();
+    public static native void mismatchedRelease(int[] a);
 }

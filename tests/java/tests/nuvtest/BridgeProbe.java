@@ -42,6 +42,7 @@ public final class BridgeProbe {
     public static native int callbacks(int n);
     public static native int refs();
     public native int instanceAdd(int x);
+    public static native int rendezvous(int round, int n);
 
     static int down(int depth) {
         return reenter(depth);
