@@ -38,7 +38,7 @@ inline void put_le(std::string& s, size_t at, uint32_t v, int bytes)
 
 inline std::string make_bmp(const bmp_spec& spec)
 {
-    int entries = spec.bits == 24 ? 0 : (spec.palette_entries >= 0 ? spec.palette_entries : 1 << spec.bits);
+    int entries = spec.bits > 8 ? 0 : (spec.palette_entries >= 0 ? spec.palette_entries : 1 << spec.bits);
     size_t row = ((size_t(spec.width) * spec.bits + 7) / 8 + 3) / 4 * 4;
     size_t offset = 54 + size_t(entries) * 4;
     std::string s(offset + row * spec.height, '\0');
@@ -62,6 +62,8 @@ inline std::string make_bmp(const bmp_spec& spec)
                 put_le(s, start + size_t(x) * 3, test_pixel_colour(24, x, y), 3);
                 continue;
             }
+            if (spec.bits > 8)
+                continue;  // depths the splash refuses: rows of zeros will do
             uint32_t index = uint32_t(x * 3 + y * 5) % (1u << spec.bits);
             size_t bit = size_t(x) * spec.bits;
             int shift = 8 - spec.bits - int(bit % 8);
