@@ -180,6 +180,27 @@ struct resource_key {
     bool operator<(const resource_key& o) const { return type != o.type ? type < o.type : name < o.name; }
 };
 
+struct resource_id {
+    std::string type, name;
+    WORD language;
+    bool operator<(const resource_id& o) const
+    {
+        if (type != o.type)
+            return type < o.type;
+        return name != o.name ? name < o.name : language < o.language;
+    }
+    bool operator==(const resource_id& o) const { return type == o.type && name == o.name && language == o.language; }
+};
+
+// A type or name as read_resources gives it ("#n" for numeric ids) in the
+// form the resource calls take.
+LPCSTR resource_arg(const std::string& id)
+{
+    if (id.size() > 1 && id[0] == '#')
+        return MAKEINTRESOURCEA(std::stoul(id.substr(1)));
+    return id.c_str();
+}
+
 int write(const write_request& r)
 {
     std::vector<resource_item> existing;
@@ -246,14 +267,17 @@ int write(const write_request& r)
 
     // Resources that go: every language of each one replaced, and the other
     // launch line (CommandLine would win over a new LaunchLine).
-    std::vector<resource_item> removed;
+    std::map<resource_id, std::string> result;
     for (const auto& item : existing) {
         bool replaced = wanted.count({item.type, item.name}) > 0;
         bool other_line = item.type == "TEXT" && ((r.launch_line && item.name == "COMMANDLINE") ||
                                                   (r.command_line && item.name == "LAUNCHLINE"));
-        if (replaced || other_line)
-            removed.push_back(item);
+        if (!replaced && !other_line)
+            result[{item.type, item.name, item.language}] = item.bytes;
     }
+    const WORD neutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+    for (const auto& w : wanted)
+        result[{w.first.type, w.first.name, neutral}] = w.second;
 
     std::string temp = r.output + ".tmp" + std::to_string(GetCurrentProcessId());
     if (!CopyFileA(r.source.c_str(), temp.c_str(), FALSE))
@@ -262,33 +286,29 @@ int write(const write_request& r)
         DeleteFileA(temp.c_str());
         return failure{why};
     };
-    HANDLE update = BeginUpdateResourceA(temp.c_str(), FALSE);
+    // The whole resource set is written anew: Wine keeps a file's resources
+    // that an update deletes.
+    HANDLE update = BeginUpdateResourceA(temp.c_str(), TRUE);
     if (!update)
         throw discard("cannot update " + r.output + ": " + system_error_text(GetLastError()));
     bool ok = true;
-    for (const auto& item : removed)
-        ok = ok && UpdateResourceA(update, item.type.c_str(), item.name.c_str(), item.language, nullptr, 0);
-    for (const auto& w : wanted) {
-        ok = ok && UpdateResourceA(update, w.first.type.c_str(), w.first.name.c_str(),
-                                   MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                                   const_cast<char*>(w.second.data()), DWORD(w.second.size()));
-    }
+    for (const auto& item : result)
+        ok = ok && UpdateResourceA(update, resource_arg(item.first.type), resource_arg(item.first.name),
+                                   item.first.language, const_cast<char*>(item.second.data()),
+                                   DWORD(item.second.size()));
     DWORD update_error = ok ? 0 : GetLastError();
     if (!EndUpdateResourceA(update, !ok) || !ok)
         throw discard("cannot update " + r.output + ": " + system_error_text(ok ? GetLastError() : update_error));
 
-    // Read the copy back: it must hold exactly what was asked.
+    // Read the copy back: it must hold exactly that set.
     std::vector<resource_item> written;
     if (!read_resources(temp, written, error))
         throw discard("cannot read back " + r.output + ": " + error);
-    for (const auto& w : wanted) {
-        int matches = 0;
-        for (const auto& item : written)
-            if (item.type == w.first.type && item.name == w.first.name)
-                matches += item.bytes == w.second ? 1 : 100;
-        if (matches != 1)
-            throw discard("the copy does not read back " + w.first.type + "/" + w.first.name + " as written");
-    }
+    std::map<resource_id, std::string> found;
+    for (const auto& item : written)
+        found[{item.type, item.name, item.language}] = item.bytes;
+    if (found != result)
+        throw discard("the copy does not read back as written");
     if (!MoveFileExA(temp.c_str(), r.output.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
         throw discard("cannot write " + r.output + ": " + system_error_text(GetLastError()));
     std::printf("wrote %s\n", r.output.c_str());
