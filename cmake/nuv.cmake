@@ -80,8 +80,9 @@ if(WIN32 AND BUILD_TESTING)
     nuv_static_runtime(${name})
     set(properties "")
     if(ARG_DISPLAY)
+      # gui-run: a wineserver of its own per run, which takes this screen's size.
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-        "${NUV_SOURCE_DIR}/tools/with-xvfb;${ARG_DISPLAY};${NUV_WINE_RUN};${NUV_WINEPREFIX}-display")
+        "${NUV_SOURCE_DIR}/tools/gui-run;${ARG_DISPLAY};${NUV_WINEPREFIX}-display")
       set(properties PROPERTIES RESOURCE_LOCK nuv_display)
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${properties})
