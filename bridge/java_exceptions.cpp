@@ -3,14 +3,14 @@
 #include "bridge/java_strings.h"
 #include "core/tbuffer.h"
 
-namespace {
-
 bool exception_pending(object_access& access)
 {
     jthrowable pending = access.exception_occurred();
     access.delete_local_ref(pending);
     return pending != nullptr;
 }
+
+namespace {
 
 void throw_new(object_access& access, const char* class_descriptor, text_view message)
 {

@@ -11,6 +11,9 @@
 #include "core/terror.h"
 #include "core/text_view.h"
 
+// Whether an exception is pending now.
+bool exception_pending(object_access& access);
+
 // A new throwable, not thrown: built with the (String) constructor when a
 // message is given (a null view gives none), else with the () constructor.
 jthrowable new_java_exception(object_access& access, const char* class_descriptor, text_view message);

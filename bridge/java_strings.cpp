@@ -3,17 +3,12 @@
 #include <memory>
 #include <new>
 
+#include "bridge/java_exceptions.h"
+
 namespace {
 
 // Short strings are read through the stack.
 constexpr jint stack_units = 256;
-
-bool exception_pending(object_access& access)
-{
-    jthrowable pending = access.exception_occurred();
-    access.delete_local_ref(pending);
-    return pending != nullptr;
-}
 
 } // namespace
 
