@@ -327,9 +327,9 @@ void mThread::interrupt()
 }
 
 // Called when the core is unloaded: the recycled records and nodes go.
+// Without the lock, for the reasons given at free_link_collector_state.
 void free_thread_registry()
 {
-    tsection_guard guard(thread_registry_lock().section());
     while (thread_record* r = registry.free_records) {
         registry.free_records = r->next;
         free_wait_block(r->wait);

@@ -291,10 +291,12 @@ void unregister_link(tref_link* link)
     link->group = nullptr;
 }
 
-// Called when the core is unloaded.
+// Called when the core is unloaded. No lock is taken: no other thread runs
+// this code then (library threads keep the module loaded while they run, and
+// at process exit they are gone), and one killed inside a lock would leave
+// it owned for ever.
 void free_link_collector_state()
 {
-    tsection_guard guard(reference_lock().section());
     while (link_group* g = collector.free_groups) {
         collector.free_groups = g->next;
         delete g;

@@ -292,3 +292,93 @@ TEST(Tlock, SerialisesSeveralThreads)
     EXPECT_EQ(800, counter);
     EXPECT_EQ(0, overlaps);
 }
+
+namespace {
+
+// A thread the library did not start, like a Java thread calling in.
+struct plain_thread {
+    std::function<void()> f;
+    test_event done;
+};
+
+void run_plain(void* p)
+{
+    auto* t = static_cast<plain_thread*>(p);
+    t->f();
+    t->done.set();
+}
+
+} // namespace
+
+TEST(Monitor, ThreadsTheLibraryDidNotStart)
+{
+    tmonitor m;
+    const int n = 4;
+    int woken = 0; // guarded by m
+    std::vector<plain_thread> threads(n);
+    for (auto& t : threads) {
+        t.f = [&] {
+            EXPECT_EQ(nullptr, mThread::current_thread());
+            tmonitor_guard g(m);
+            if (m.wait(10000))
+                ++woken;
+        };
+        ASSERT_TRUE(create_os_thread(nullptr, run_plain, &t, nullptr));
+    }
+    ASSERT_TRUE(eventually([&] { return queues_of(m).waiting == n; }));
+    {
+        tmonitor_guard g(m);
+        m.notify_all();
+    }
+    for (auto& t : threads)
+        EXPECT_TRUE(t.done.wait());
+    tmonitor_guard g(m);
+    EXPECT_EQ(n, woken);
+}
+
+TEST(Monitor, ProducerAndConsumersLoseNoWakeUp)
+{
+    tmonitor m;
+    const int items = 400;
+    std::vector<int> queue; // guarded by m
+    int consumed = 0, sum = 0;
+    bool done = false;
+    auto consumer = [&] {
+        tmonitor_guard g(m);
+        for (;;) {
+            while (queue.empty() && !done)
+                m.wait(3000);
+            if (queue.empty())
+                return;
+            sum += queue.back();
+            queue.pop_back();
+            ++consumed;
+            m.notify_all();
+        }
+    };
+    lambda_thread* c1 = start_thread(consumer);
+    lambda_thread* c2 = start_thread(consumer);
+    lambda_thread* producer = start_thread([&] {
+        for (int i = 1; i <= items; ++i) {
+            tmonitor_guard g(m);
+            while (queue.size() >= 3)
+                m.wait(3000);
+            queue.push_back(i);
+            m.notify_all();
+        }
+        tmonitor_guard g(m);
+        while (!queue.empty())
+            m.wait(3000);
+        done = true;
+        m.notify_all();
+    });
+    // Each wait is bounded, so a lost wake-up shows as a stall of seconds.
+    int64_t start = tick_millis();
+    EXPECT_TRUE(join_thread(producer, 20000));
+    EXPECT_TRUE(join_thread(c1, 20000));
+    EXPECT_TRUE(join_thread(c2, 20000));
+    EXPECT_LT(tick_millis() - start, 3000);
+    tmonitor_guard g(m);
+    EXPECT_EQ(items, consumed);
+    EXPECT_EQ(items * (items + 1) / 2, sum);
+}
