@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,44 @@ JNIEXPORT void JNICALL Java_nuvtest_AccessProbe_notifyAllOf(JNIEnv* env, jclass 
     frame.monitor(lock, true);
     frame.notify_all(lock);
     frame.monitor(lock, false);
+}
+
+// Reverses the elements 1 .. length-2 of an array through the region
+// operations of its type code.
+JNIEXPORT void JNICALL Java_nuvtest_AccessProbe_reverseInside(JNIEnv* env, jclass probe, jarray array,
+                                                             jstring type)
+{
+    java_object frame(env, nullptr, probe);
+    jint n = frame.get_array_length(array) - 2;
+    if (n <= 0)
+        return;
+    std::vector<char> buffer(static_cast<size_t>(n) * 8);
+    auto reverse = [&](auto* items, auto get, auto set) {
+        (frame.*get)(array, 1, n, items);
+        for (jint i = 0, j = n - 1; i < j; ++i, --j)
+            std::swap(items[i], items[j]);
+        (frame.*set)(array, 1, n, items);
+    };
+    void* b = buffer.data();
+    switch (utf(env, type)[0]) {
+    case 'Z': reverse(static_cast<jboolean*>(b), &java_object::get_boolean_array_region, &java_object::set_boolean_array_region); break;
+    case 'B': reverse(static_cast<jbyte*>(b), &java_object::get_byte_array_region, &java_object::set_byte_array_region); break;
+    case 'C': reverse(static_cast<jchar*>(b), &java_object::get_char_array_region, &java_object::set_char_array_region); break;
+    case 'S': reverse(static_cast<jshort*>(b), &java_object::get_short_array_region, &java_object::set_short_array_region); break;
+    case 'I': reverse(static_cast<jint*>(b), &java_object::get_int_array_region, &java_object::set_int_array_region); break;
+    case 'J': reverse(static_cast<jlong*>(b), &java_object::get_long_array_region, &java_object::set_long_array_region); break;
+    case 'F': reverse(static_cast<jfloat*>(b), &java_object::get_float_array_region, &java_object::set_float_array_region); break;
+    case 'D': reverse(static_cast<jdouble*>(b), &java_object::get_double_array_region, &java_object::set_double_array_region); break;
+    case 'L': {
+        std::vector<jobject> items;
+        for (jint i = 1; i <= n; ++i)
+            items.push_back(frame.get_object_array_element(array, i));
+        for (jint i = 1; i <= n; ++i)
+            frame.set_object_array_element(array, i, items[static_cast<size_t>(n - i)]);
+        break;
+    }
+    default: break;
+    }
 }
 
 JNIEXPORT jboolean JNICALL Java_nuvtest_AccessProbe_sameObject(JNIEnv* env, jclass probe, jobject a,

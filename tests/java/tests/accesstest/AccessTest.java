@@ -285,6 +285,37 @@ class AccessTest {
     }
 
     @Test
+    void arrayRegionsOfEveryType() {
+        boolean[] z = {true, true, false, false};
+        AccessProbe.reverseInside(z, "Z");
+        assertArrayEquals(new boolean[] {true, false, true, false}, z);
+        byte[] b = {1, 2, -3, 4};
+        AccessProbe.reverseInside(b, "B");
+        assertArrayEquals(new byte[] {1, -3, 2, 4}, b);
+        char[] c = {'a', 'b', '￿', 'd'};
+        AccessProbe.reverseInside(c, "C");
+        assertArrayEquals(new char[] {'a', '￿', 'b', 'd'}, c);
+        short[] s = {1, -2, 3, 4, 5};
+        AccessProbe.reverseInside(s, "S");
+        assertArrayEquals(new short[] {1, 4, 3, -2, 5}, s);
+        int[] i = {1, Integer.MIN_VALUE, 3, 4};
+        AccessProbe.reverseInside(i, "I");
+        assertArrayEquals(new int[] {1, 3, Integer.MIN_VALUE, 4}, i);
+        long[] j = {1, Long.MIN_VALUE, 1L << 40, 4};
+        AccessProbe.reverseInside(j, "J");
+        assertArrayEquals(new long[] {1, 1L << 40, Long.MIN_VALUE, 4}, j);
+        float[] f = {1, 2.5f, -0f, 4};
+        AccessProbe.reverseInside(f, "F");
+        assertArrayEquals(new float[] {1, -0f, 2.5f, 4}, f);
+        double[] d = {1, 0.1, Double.NaN, 4};
+        AccessProbe.reverseInside(d, "D");
+        assertArrayEquals(new double[] {1, Double.NaN, 0.1, 4}, d);
+        String[] o = {"a", "b", null, "d"};
+        AccessProbe.reverseInside(o, "L");
+        assertArrayEquals(new String[] {"a", null, "b", "d"}, o);
+    }
+
+    @Test
     void notifyAllWakesWaitersAndSameObjectCompares() throws Exception {
         Object lock = new Object();
         CountDownLatch waiting = new CountDownLatch(1);

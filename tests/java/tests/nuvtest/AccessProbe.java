@@ -142,4 +142,7 @@ public final class AccessProbe {
     public static native void notifyAllOf(Object lock);
 
     public static native boolean sameObject(Object a, Object b);
+
+    /** Reverses the elements between the first and the last, through the regions of the type code. */
+    public static native void reverseInside(Object array, String type);
 }
