@@ -1,6 +1,7 @@
 // Stands in for a VM (javaw.exe, nuvw.exe, nuv.exe): writes what it was
 // started with to "<its own path>.log" and exits with the code named by
-// NUV_STANDIN_EXIT (default 0).
+// NUV_STANDIN_EXIT (default 0). With NUV_STANDIN_HOLD naming an event, it
+// keeps running (after writing the log) until that event is set, at most 60 s.
 //
 // The log: the program's own path, a line feed, its start time in
 // QueryPerformanceCounter ticks, a line feed, then GetCommandLineA verbatim.
@@ -24,6 +25,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         std::fprintf(log, "%s\n%lld\n%s", self, static_cast<long long>(started.QuadPart),
                      GetCommandLineA());
         std::fclose(log);
+    }
+
+    char hold[128];
+    DWORD hold_length = GetEnvironmentVariableA("NUV_STANDIN_HOLD", hold, sizeof hold);
+    if (hold_length > 0 && hold_length < sizeof hold) {
+        if (HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, hold)) {
+            WaitForSingleObject(event, 60000);
+            CloseHandle(event);
+        }
     }
 
     char code[32];

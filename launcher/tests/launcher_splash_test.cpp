@@ -1,0 +1,162 @@
+// The launcher's splash as the user and the application meet it: the tailored
+// launcher shows it, starts the VM after the first paint, and leaves it up
+// until another process posts WM_QUIT to the window of class "NUV_SPLASH".
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "rig/launcher_rig.h"
+#include "splash_screen.h"
+
+namespace {
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+long long now_ticks()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+double ms_between(long long from, long long to)
+{
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return double(to - from) * 1000.0 / double(f.QuadPart);
+}
+
+bool wait_for_vm(const std::string& vm, DWORD timeout, vm_record& record)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeout; Sleep(20)) {
+        record = read_vm_record(vm);
+        if (record.found)
+            return true;
+    }
+    return false;
+}
+
+// A launcher copy installed as <folder>\Zorbit.exe with the stand-in VM as
+// nuvw.exe beside it; the VM keeps running until released.
+class LauncherSplash : public ::testing::Test {
+protected:
+    temp_folder dir{"nuvs"};
+    std::string launcher = dir / "Zorbit.exe";
+    std::string vm = dir / "nuvw.exe";
+    std::string hold_name = "nuv_splash_test_hold_" + std::to_string(GetCurrentProcessId());
+    HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, hold_name.c_str());
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(install("vm_standin.exe", vm));
+        SetEnvironmentVariableA("NUV_STANDIN_HOLD", hold_name.c_str());
+        set_vm_exit_code(7);
+    }
+    void TearDown() override
+    {
+        SetEvent(hold);
+        CloseHandle(hold);
+        SetEnvironmentVariableA("NUV_STANDIN_HOLD", nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(LauncherSplash, StaysWhileTheVmRunsUntilTheApplicationPostsQuit)
+{
+    ASSERT_TRUE(install("tl_splash.exe", launcher));
+    std::string bmp = file_bytes(built_file("small_8bit.bmp"));
+    ASSERT_GT(bmp.size(), 54u);
+    child_process app;
+    ASSERT_TRUE(app.start(launcher, wide("\"" + launcher + "\"")));
+
+    HWND window = wait_for_splash(20000);
+    ASSERT_TRUE(window) << "no window of class NUV_SPLASH";
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    EXPECT_EQ(app.id(), owner);
+    RECT r;
+    GetWindowRect(window, &r);
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_EQ(300, r.right - r.left);
+    EXPECT_EQ(200, r.bottom - r.top);
+    EXPECT_EQ((sw - 300) / 2, r.left);
+    EXPECT_EQ((sh - 200) / 2, r.top);
+    EXPECT_EQ("Zorbit", window_text(window));
+
+    vm_record record;
+    ASSERT_TRUE(wait_for_vm(vm, 20000, record)) << "the VM did not start";
+    EXPECT_NE(std::string::npos, record.command_line.find("Zorbit.nuv")) << record.command_line;
+
+    // The VM runs; the launcher does not take the splash down by itself.
+    std::string diff;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(100))
+        if ((diff = mismatch(capture(r), bmp, 300, 200)).empty())
+            break;
+    EXPECT_EQ("", diff);
+    Sleep(300);
+    EXPECT_EQ(window, FindWindowA("NUV_SPLASH", nullptr));
+
+    ASSERT_TRUE(PostMessageA(window, WM_QUIT, 0, 0));
+    EXPECT_TRUE(wait_gone(5000)) << "the splash stayed after WM_QUIT";
+    // The launcher, and with it the VM it waits for, goes on running.
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, app.id());
+    ASSERT_TRUE(process);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(process, 500)) << "the launcher ended with its splash";
+    CloseHandle(process);
+
+    SetEvent(hold);  // the application ends
+    DWORD code = 0;
+    ASSERT_TRUE(app.wait(20000, &code));
+    EXPECT_EQ(7u, code);
+}
+
+TEST_F(LauncherSplash, WindowThatNeverPaintsHoldsTheVmBackAtMost3000ms)
+{
+    ASSERT_TRUE(install("tl_splash_never_paints.exe", launcher));
+    SetEvent(hold);
+    long long started = now_ticks();
+    child_process app;
+    ASSERT_TRUE(app.start(launcher, wide("\"" + launcher + "\"")));
+    EXPECT_TRUE(wait_for_splash(20000)) << "no window of class NUV_SPLASH";
+    vm_record record;
+    ASSERT_TRUE(wait_for_vm(vm, 30000, record));
+    double delay = ms_between(started, record.started);
+    std::printf("launcher start to VM start: %.0f ms\n", delay);
+    // A behaviour bound with a generous margin, not a speed goal.
+    EXPECT_GE(delay, 2900.0);
+    EXPECT_LE(delay, 7000.0);
+    DWORD code = 0;
+    EXPECT_TRUE(app.wait(20000, &code));
+}
+
+TEST_F(LauncherSplash, RefusedBitmapMeansNoSplashAndNoWait)
+{
+    ASSERT_TRUE(install("tl_splash_refused.exe", launcher));
+    SetEvent(hold);
+    long long started = now_ticks();
+    child_process app;
+    ASSERT_TRUE(app.start(launcher, wide("\"" + launcher + "\"")));
+    vm_record record;
+    bool seen = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000 && !record.found; Sleep(5)) {
+        seen = seen || FindWindowA("NUV_SPLASH", nullptr);
+        record = read_vm_record(vm);
+    }
+    ASSERT_TRUE(record.found);
+    double delay = ms_between(started, record.started);
+    std::printf("launcher start to VM start: %.0f ms\n", delay);
+    EXPECT_FALSE(seen);
+    EXPECT_LT(delay, 2000.0) << "the launcher waited for a splash it does not show";
+    DWORD code = 0;
+    EXPECT_TRUE(app.wait(20000, &code));
+    EXPECT_EQ(7u, code);
+}
