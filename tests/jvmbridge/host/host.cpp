@@ -1,12 +1,15 @@
 // The Windows half of the JVM bridge: loads a JNI DLL by path and runs its
-// exports for a JVM on the Linux side. One TCP connection and one thread per
+// exports for a JVM on the Linux side. One connection and one thread per
 // Java thread; the JNIEnv handed to the DLL forwards every JNI function to
 // the calling Java thread's real JNIEnv over that connection.
 //
-// usage: nuvhost DLL PORTFILE
-// PORTFILE receives "port N" once the host listens, or "error TEXT".
-#include <winsock2.h>
-#include <ws2tcpip.h>
+// usage: nuvhost DLL DIR
+// A connection is a pair of Linux FIFOs in DIR that the JVM side made:
+// "control.in"/"control.out" for the host itself, "N.in"/"N.out" for the
+// connection the control message msg_open names. (Wine reads and writes a
+// FIFO with plain read and write calls; its sockets cost several
+// wineserver round trips per call.) DIR\ready receives "ready" once the
+// control FIFOs are open, or "error TEXT".
 #include <windows.h>
 
 #include <cstdarg>
@@ -32,10 +35,11 @@ std::vector<void*> export_addresses;
 DWORD tls_env = TLS_OUT_OF_INDEXES;
 
 struct Connection {
-    SOCKET socket = INVALID_SOCKET;
+    HANDLE in = INVALID_HANDLE_VALUE;  // from the JVM
+    HANDLE out = INVALID_HANDLE_VALUE; // to the JVM
     std::mutex send_lock;
     bool closed = false;
-    std::vector<char> in; // received, not yet taken from in_pos on
+    std::vector<char> received; // not yet taken from in_pos on
     size_t in_pos = 0;
 };
 
@@ -46,31 +50,30 @@ bool send_all(Connection* c, const std::vector<char>& bytes)
         return false;
     size_t done = 0;
     while (done < bytes.size()) {
-        int n = send(c->socket, bytes.data() + done, static_cast<int>(bytes.size() - done), 0);
-        if (n <= 0) {
+        DWORD n = 0;
+        if (!WriteFile(c->out, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr) || n == 0) {
             c->closed = true;
             return false;
         }
-        done += static_cast<size_t>(n);
+        done += n;
     }
     return true;
 }
 
-// Each recv under Wine costs several wineserver round trips, so a
-// connection reads whatever has arrived into a buffer and takes its
+// A connection reads whatever has arrived into a buffer and takes its
 // messages from there.
 bool fill(Connection* c, size_t need)
 {
-    while (c->in.size() - c->in_pos < need) {
+    while (c->received.size() - c->in_pos < need) {
         if (c->in_pos) {
-            c->in.erase(c->in.begin(), c->in.begin() + static_cast<std::ptrdiff_t>(c->in_pos));
+            c->received.erase(c->received.begin(), c->received.begin() + static_cast<std::ptrdiff_t>(c->in_pos));
             c->in_pos = 0;
         }
         char buf[65536];
-        int got = recv(c->socket, buf, sizeof buf, 0);
-        if (got <= 0)
+        DWORD got = 0;
+        if (!ReadFile(c->in, buf, sizeof buf, &got, nullptr) || got == 0)
             return false;
-        c->in.insert(c->in.end(), buf, buf + got);
+        c->received.insert(c->received.end(), buf, buf + got);
     }
     return true;
 }
@@ -80,10 +83,10 @@ bool recv_message(Connection* c, Reader& out)
     uint32_t len = 0;
     if (!fill(c, 4))
         return false;
-    std::memcpy(&len, c->in.data() + c->in_pos, 4);
+    std::memcpy(&len, c->received.data() + c->in_pos, 4);
     if (len < 4 || !fill(c, 4 + static_cast<size_t>(len)))
         return false;
-    auto body = c->in.begin() + static_cast<std::ptrdiff_t>(c->in_pos + 4);
+    auto body = c->received.begin() + static_cast<std::ptrdiff_t>(c->in_pos + 4);
     out = Reader(std::vector<char>(body, body + len));
     c->in_pos += 4 + len;
     return true;
@@ -128,7 +131,8 @@ std::string format(const char* fmt, ...)
         send_all(e->connection, w.done());
         std::lock_guard<std::mutex> hold(e->connection->send_lock);
         e->connection->closed = true;
-        shutdown(e->connection->socket, SD_BOTH);
+        CloseHandle(e->connection->out); // the JVM side reads the end
+        e->connection->out = INVALID_HANDLE_VALUE;
     }
     ExitThread(1);
 }
@@ -578,58 +582,66 @@ LONG WINAPI on_unhandled(EXCEPTION_POINTERS* ep)
     report_crash(ep);
 }
 
-struct Serve {
-    SOCKET socket;
-};
+std::string fifo_dir;
+
+HANDLE open_fifo(const std::string& name, bool for_reading)
+{
+    std::string path = fifo_dir + "\\" + name;
+    return CreateFileA(path.c_str(), for_reading ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+}
 
 DWORD WINAPI serve(void* arg)
 {
+    auto id = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(arg));
     auto* connection = new Connection;
-    connection->socket = static_cast<Serve*>(arg)->socket;
-    delete static_cast<Serve*>(arg);
+    std::string base = std::to_string(id);
+    connection->in = open_fifo(base + ".in", true);
+    connection->out = open_fifo(base + ".out", false);
     HostEnv e;
     e.functions = &table;
     e.connection = connection;
     e.owner = GetCurrentThreadId();
+    if (connection->in == INVALID_HANDLE_VALUE || connection->out == INVALID_HANDLE_VALUE) {
+        fprintf(stderr, "nuvhost: cannot open connection %s: error %lu\n", base.c_str(), GetLastError());
+        return 1;
+    }
+    Writer hello(msg_hello);
+    send_all(connection, hello.done());
     TlsSetValue(tls_env, &e);
     for (;;) {
         Reader r;
         if (!recv_message(connection, r))
             break;
-        if (r.type() == msg_call) {
+        if (r.type() == msg_call)
             handle_call(&e, r);
-        } else if (r.type() == msg_hello) {
-            std::string names;
-            for (auto& n : export_names)
-                names += n + '\0';
-            Writer w(msg_exports);
-            w.blob(names.data(), names.size());
-            send_all(connection, w.done());
-            // The control connection: the host lives as long as it is open.
-            Reader rest;
-            while (recv_message(connection, rest)) {
-            }
-            ExitProcess(0);
-        } else {
+        else
             fatal(&e, format("bridge protocol: unexpected message %u", r.type()));
-        }
     }
     TlsSetValue(tls_env, nullptr);
-    closesocket(connection->socket);
-    // The connection may still be named by a thread of the DLL that holds
-    // this env; it is small, so it is left.
+    {
+        std::lock_guard<std::mutex> hold(connection->send_lock);
+        connection->closed = true;
+        if (connection->out != INVALID_HANDLE_VALUE)
+            CloseHandle(connection->out);
+        connection->out = INVALID_HANDLE_VALUE;
+    }
+    CloseHandle(connection->in);
+    // A thread of the DLL may still hold this env; the connection is small,
+    // so it is left.
     return 0;
 }
 
-void write_port_file(const char* path, const std::string& text)
+void write_status(const std::string& text)
 {
-    std::string tmp = std::string(path) + ".tmp";
+    std::string path = fifo_dir + "\\ready";
+    std::string tmp = path + ".tmp";
     FILE* f = fopen(tmp.c_str(), "wb");
     if (!f)
         return;
     fputs(text.c_str(), f);
     fclose(f);
-    MoveFileExA(tmp.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+    MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 void read_exports()
@@ -658,47 +670,46 @@ void read_exports()
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: nuvhost DLL PORTFILE\n");
+        fprintf(stderr, "usage: nuvhost DLL DIR\n");
         return 2;
     }
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     tls_env = TlsAlloc();
-    WSADATA wsa;
-    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
-        write_port_file(argv[2], "error WSAStartup failed\n");
-        return 3;
-    }
+    fifo_dir = argv[2];
     dll_module = LoadLibraryA(argv[1]);
     if (!dll_module) {
-        write_port_file(argv[2], format("error LoadLibrary(%s) failed with error %lu\n", argv[1], GetLastError()));
+        write_status(format("error LoadLibrary(%s) failed with error %lu\n", argv[1], GetLastError()));
         return 3;
     }
     read_exports();
     AddVectoredExceptionHandler(1, on_fault);
     SetUnhandledExceptionFilter(on_unhandled);
 
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    int len = sizeof addr;
-    if (listener == INVALID_SOCKET || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        || listen(listener, SOMAXCONN) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        write_port_file(argv[2], format("error cannot listen on loopback: %d\n", WSAGetLastError()));
+    Connection control;
+    control.in = open_fifo("control.in", true);
+    control.out = open_fifo("control.out", false);
+    if (control.in == INVALID_HANDLE_VALUE || control.out == INVALID_HANDLE_VALUE) {
+        write_status(format("error cannot open the control FIFOs in %s: error %lu\n", argv[2], GetLastError()));
         return 3;
     }
-    write_port_file(argv[2], format("port %u\n", ntohs(addr.sin_port)));
+    write_status("ready\n");
+    // The host lives as long as the JVM keeps the control FIFO open.
     for (;;) {
-        SOCKET s = accept(listener, nullptr, nullptr);
-        if (s == INVALID_SOCKET)
-            continue;
-        BOOL on = TRUE;
-        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
-        HANDLE t = CreateThread(nullptr, 1 << 20, serve, new Serve{s}, 0, nullptr);
-        if (t)
-            CloseHandle(t);
-        else
-            closesocket(s);
+        Reader r;
+        if (!recv_message(&control, r))
+            ExitProcess(0);
+        if (r.type() == msg_hello) {
+            std::string names;
+            for (auto& n : export_names)
+                names += n + '\0';
+            Writer w(msg_exports);
+            w.blob(names.data(), names.size());
+            send_all(&control, w.done());
+        } else if (r.type() == msg_open) {
+            auto id = static_cast<uintptr_t>(r.word());
+            HANDLE t = CreateThread(nullptr, 1 << 20, serve, reinterpret_cast<void*>(id), 0, nullptr);
+            if (t)
+                CloseHandle(t);
+        }
     }
 }

@@ -6,13 +6,10 @@
 #include <jni.h>
 #include <ffi.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,9 +52,10 @@ std::mutex host_lock;
 pid_t host_pid = -1;
 bool host_reaped = false;
 int host_status = 0;
-int host_port = 0;
-int control_fd = -1;
+int control_to = -1;   // control FIFO to the host
+int control_from = -1; // and back
 int generation = 0;
+unsigned long long next_connection = 0;
 std::string host_dir, host_log;
 std::vector<std::string> export_names;
 
@@ -137,7 +135,7 @@ bool send_all(int fd, const std::vector<char>& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -147,85 +145,134 @@ bool send_all(int fd, const std::vector<char>& bytes)
     return true;
 }
 
-bool recv_all(int fd, void* p, size_t n)
-{
-    char* at = static_cast<char*>(p);
-    while (n) {
-        ssize_t got = recv(fd, at, n, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
+// Reads of one FIFO, buffered; a message at a time.
+struct Inbox {
+    int fd = -1;
+    std::vector<char> in;
+    size_t pos = 0;
+
+    // timeout_ms < 0: wait as long as it takes.
+    bool fill(size_t need, int timeout_ms)
+    {
+        while (in.size() - pos < need) {
+            if (pos) {
+                in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(pos));
+                pos = 0;
+            }
+            if (timeout_ms >= 0) {
+                pollfd p = {fd, POLLIN, 0};
+                int r = poll(&p, 1, timeout_ms);
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    return false;
+            }
+            char buf[65536];
+            ssize_t got = read(fd, buf, sizeof buf);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            in.insert(in.end(), buf, buf + got);
+        }
+        return true;
+    }
+
+    bool next(Reader& out, int timeout_ms = -1)
+    {
+        uint32_t len = 0;
+        if (!fill(4, timeout_ms))
             return false;
-        at += got;
-        n -= static_cast<size_t>(got);
+        std::memcpy(&len, in.data() + pos, 4);
+        if (len < 4 || !fill(4 + static_cast<size_t>(len), timeout_ms))
+            return false;
+        auto body = in.begin() + static_cast<std::ptrdiff_t>(pos + 4);
+        out = Reader(std::vector<char>(body, body + len));
+        pos += 4 + len;
+        return true;
+    }
+};
+
+Inbox control_inbox;
+
+// Makes the FIFO pair NAME.in and NAME.out in the host's folder and holds
+// each open for both directions, so that neither side's open blocks; the
+// holds go once both sides have their own ends.
+bool make_fifos(const std::string& name, int holds[2], std::string& error)
+{
+    for (int k = 0; k < 2; ++k) {
+        std::string path = host_dir + "/" + name + (k == 0 ? ".in" : ".out");
+        if (mkfifo(path.c_str(), 0600) != 0) {
+            error = "cannot make the FIFO " + path + ": " + strerror(errno);
+            return false;
+        }
+        holds[k] = open(path.c_str(), O_RDWR | O_CLOEXEC);
     }
     return true;
 }
 
-bool recv_message(int fd, Reader& out)
+// This side's ends: writes to NAME.in, reads from NAME.out.
+void open_ends(const std::string& name, int& to, int& from)
 {
-    uint32_t len = 0;
-    if (!recv_all(fd, &len, 4) || len < 4)
-        return false;
-    std::vector<char> body(len);
-    if (!recv_all(fd, body.data(), len))
-        return false;
-    out = Reader(std::move(body));
-    return true;
+    to = open((host_dir + "/" + name + ".in").c_str(), O_WRONLY | O_CLOEXEC);
+    from = open((host_dir + "/" + name + ".out").c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-int connect_to(int port)
+void drop_fifos(const std::string& name, int holds[2])
 {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
+    for (int k = 0; k < 2; ++k)
+        if (holds[k] >= 0)
+            close(holds[k]);
+    unlink((host_dir + "/" + name + ".in").c_str());
+    unlink((host_dir + "/" + name + ".out").c_str());
 }
 
 void remove_host_dir()
 {
     if (host_dir.empty())
         return;
-    unlink((host_dir + "/port").c_str());
-    unlink((host_dir + "/port.tmp").c_str());
+    unlink((host_dir + "/ready").c_str());
+    unlink((host_dir + "/ready.tmp").c_str());
+    unlink((host_dir + "/control.in").c_str());
+    unlink((host_dir + "/control.out").c_str());
     unlink(host_log.c_str());
     rmdir(host_dir.c_str());
     host_dir.clear();
 }
 
+void close_control()
+{
+    if (control_to >= 0)
+        close(control_to);
+    if (control_from >= 0)
+        close(control_from);
+    control_to = control_from = -1;
+    control_inbox = Inbox();
+}
+
 void at_exit()
 {
     std::lock_guard<std::mutex> hold(host_lock);
-    if (control_fd >= 0)
-        close(control_fd); // the host ends when its control connection closes
-    control_fd = -1;
+    close_control(); // the host ends when its control FIFO closes
     remove_host_dir();
 }
 
-// Starts the host and learns its port and exports. Lock held. Returns an
-// error text, empty on success.
+// Starts the host and learns its exports. Lock held. Returns an error
+// text, empty on success.
 std::string start_host()
 {
-    if (control_fd >= 0)
-        close(control_fd);
-    control_fd = -1;
+    close_control();
     remove_host_dir();
     char dir[] = "/tmp/nuvbridge.XXXXXX";
     if (!mkdtemp(dir))
         return std::string("cannot make a temporary folder: ") + strerror(errno);
     host_dir = dir;
     host_log = host_dir + "/host.log";
-    std::string port_file = host_dir + "/port";
+    std::string ready_file = host_dir + "/ready";
+    std::string error;
+    int holds[2] = {-1, -1};
+    if (!make_fifos("control", holds, error))
+        return error;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -233,17 +280,19 @@ std::string start_host()
     posix_spawn_file_actions_addopen(&actions, 1, host_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::string dll = windows_path(settings.dll);
-    std::string port_arg = windows_path(port_file);
+    std::string dir_arg = windows_path(host_dir);
     std::vector<char*> argv = {const_cast<char*>(settings.wine_run.c_str()),
                                const_cast<char*>(settings.prefix.c_str()),
                                const_cast<char*>(settings.host_exe.c_str()),
                                const_cast<char*>(dll.c_str()),
-                               const_cast<char*>(port_arg.c_str()), nullptr};
+                               const_cast<char*>(dir_arg.c_str()), nullptr};
     pid_t pid;
     int rc = posix_spawn(&pid, settings.wine_run.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    if (rc != 0) {
+        drop_fifos("control", holds);
         return "cannot start " + settings.wine_run + ": " + strerror(rc);
+    }
     host_pid = pid;
     host_reaped = false;
     ++generation;
@@ -251,31 +300,35 @@ std::string start_host()
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout_seconds);
     std::string line;
     for (;;) {
-        line = read_file(port_file);
+        line = read_file(ready_file);
         if (!line.empty())
             break;
-        if (host_ended(0))
-            return "the bridge host ended before it listened (" + status_text(host_status) + ")" + log_tail();
+        if (host_ended(0)) {
+            drop_fifos("control", holds);
+            return "the bridge host ended before it was ready (" + status_text(host_status) + ")" + log_tail();
+        }
         if (std::chrono::steady_clock::now() > deadline) {
+            drop_fifos("control", holds);
             kill(host_pid, SIGKILL);
             host_ended(2000);
             return "the bridge host did not come up within " + std::to_string(settings.timeout_seconds) + " s" + log_tail();
         }
         usleep(20000);
     }
-    if (line.compare(0, 5, "port ") != 0) {
+    if (line.compare(0, 5, "ready") != 0) {
+        drop_fifos("control", holds);
         host_ended(3000);
         while (!line.empty() && line.back() == '\n')
             line.pop_back();
         return "the bridge host failed: " + line.substr(line.find(' ') + 1) + " (DLL " + settings.dll + ")";
     }
-    host_port = std::atoi(line.c_str() + 5);
-    control_fd = connect_to(host_port);
-    if (control_fd < 0)
-        return "cannot connect to the bridge host on port " + std::to_string(host_port);
+    open_ends("control", control_to, control_from);
+    drop_fifos("control", holds);
+    control_inbox.fd = control_from;
     Writer hello(msg_hello);
     Reader r;
-    if (!send_all(control_fd, hello.done()) || !recv_message(control_fd, r) || r.type() != msg_exports)
+    if (control_to < 0 || control_from < 0 || !send_all(control_to, hello.done())
+        || !control_inbox.next(r, 30000) || r.type() != msg_exports)
         return "the bridge host did not answer" + log_tail();
     size_t n = 0;
     const char* names = r.blob(&n);
@@ -293,13 +346,16 @@ std::string start_host()
 
 // One connection per Java thread, to the host of one generation.
 struct Connection {
-    int fd = -1;
+    int to = -1;
+    Inbox inbox;
     int generation = 0;
     bool dead = false;
     ~Connection()
     {
-        if (fd >= 0)
-            close(fd);
+        if (to >= 0)
+            close(to);
+        if (inbox.fd >= 0)
+            close(inbox.fd);
     }
 };
 thread_local std::shared_ptr<Connection> thread_connection;
@@ -316,14 +372,24 @@ std::shared_ptr<Connection> connection(std::string& error)
         if (!error.empty())
             return nullptr;
     }
-    int fd = connect_to(host_port);
-    if (fd < 0) {
-        error = "cannot connect to the bridge host on port " + std::to_string(host_port);
+    std::string name = std::to_string(++next_connection);
+    int holds[2] = {-1, -1};
+    if (!make_fifos(name, holds, error))
+        return nullptr;
+    auto fresh = std::make_shared<Connection>();
+    fresh->generation = generation;
+    Writer open_it(msg_open);
+    open_it.word(next_connection);
+    open_ends(name, fresh->to, fresh->inbox.fd);
+    Reader r;
+    bool ok = fresh->to >= 0 && fresh->inbox.fd >= 0 && send_all(control_to, open_it.done())
+           && fresh->inbox.next(r, 30000) && r.type() == msg_hello;
+    drop_fifos(name, holds);
+    if (!ok) {
+        error = "the bridge host did not open a connection" + log_tail();
         return nullptr;
     }
-    c = std::make_shared<Connection>();
-    c->fd = fd;
-    c->generation = generation;
+    c = fresh;
     return c;
 }
 
@@ -651,14 +717,14 @@ bool forward(JNIEnv* env, Binding* b, const std::vector<uint64_t>& words, uint64
         w.word(v);
     w.word(static_cast<uint64_t>(b->result));
     const std::string& native = export_names[b->export_index];
-    if (!send_all(c->fd, w.done())) {
+    if (!send_all(c->to, w.done())) {
         c->dead = true;
         throw_bridge_error(env, native + ": " + host_gone_text());
         return false;
     }
     for (;;) {
         Reader r;
-        if (c->dead || !recv_message(c->fd, r)) {
+        if (c->dead || !c->inbox.next(r)) {
             bool was_dead = c->dead;
             c->dead = true;
             throw_bridge_error(env, native + ": " + (was_dead ? std::string("the bridge connection failed in a nested call") : host_gone_text()));
@@ -671,7 +737,7 @@ bool forward(JNIEnv* env, Binding* b, const std::vector<uint64_t>& words, uint64
         case msg_jni: {
             Writer out(msg_reply);
             serve_jni(env, r, out);
-            if (!c->dead && !send_all(c->fd, out.done())) {
+            if (!c->dead && !send_all(c->to, out.done())) {
                 c->dead = true;
                 throw_bridge_error(env, native + ": " + host_gone_text());
                 return false;
