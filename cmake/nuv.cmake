@@ -85,7 +85,10 @@ if(WIN32 AND BUILD_TESTING)
         "${NUV_SOURCE_DIR}/tools/gui-run;${ARG_DISPLAY};${NUV_WINEPREFIX}-display")
       set(properties PROPERTIES RESOURCE_LOCK nuv_display)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${properties})
+    # Test names as gtest gives them: CMake's "pretty values" leave a raw
+    # dump of each parameter in names that have a name generator.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+      ${properties})
   endfunction()
 endif()
 

@@ -238,6 +238,7 @@ TEST_P(LauncherExitCode, IsTheVmsExitCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, LauncherExitCode,
-                         ::testing::Values(0u, 3u, 255u, 256u, 0xFFFFFFFFu, 0xC0000005u));
+                         ::testing::Values(0u, 3u, 255u, 256u, 0xFFFFFFFFu, 0xC0000005u),
+                         [](const auto& info) { return "Code" + std::to_string(info.param); });
 
 }  // namespace
