@@ -125,6 +125,32 @@ TEST(LaunchVm, UnknownOwnPathSkipsJavaAndTheLaunchersFolder)
               system.events);
 }
 
+TEST(LaunchVm, WhatLiesBesideTheLauncherComesBeforeTheInstalledVm)
+{
+    fake_system system;
+    system.install_java("C:\\Java\\jre");
+    system.registry["HKCR\\NuvFile10\\DLL\\"] = "C:\\Nuv\\nuvw.exe";
+    system.files = {javaw, "C:\\Apps\\Zorbit\\nuv.jar", "C:\\Nuv\\nuv.jar",
+                    "C:\\Apps\\Zorbit\\nuv.exe", "C:\\Nuv\\nuvw.exe"};
+    system.unstartable = {javaw};
+    config_table table = config("UseJavaVM=true");
+    EXPECT_EQ(7, launch_vm("a", launcher_path, &table, system));
+    EXPECT_EQ((events{"splash", "run " + javaw + " | " + javaw + java_line_tail + " Nuv a",
+                      "run C:\\Apps\\Zorbit\\nuv.exe | C:\\Apps\\Zorbit\\nuv.exe a"}),
+              system.events);
+}
+
+TEST(LaunchVm, NativeVmTurnedOffLeavesTheJavaRouteAlone)
+{
+    fake_system system;
+    system.install_java("C:\\Java\\jre");
+    system.files = {javaw, "C:\\Apps\\Zorbit\\nuv.jar"};
+    config_table table = config("UseNativeVM=false|UseJavaVM=true");
+    EXPECT_EQ(7, launch_vm("a", launcher_path, &table, system));
+    EXPECT_EQ((events{"splash", "run " + javaw + " | " + javaw + java_line_tail + " Nuv a"}),
+              system.events);
+}
+
 struct error_case {
     const char* name;
     const char* config;
@@ -201,6 +227,13 @@ TEST(LaunchHelpers, JavawCandidates)
         {"C:\\Program Files (x86)\\Java", {"C:\\Program Files (x86)\\Java\\bin\\javaw.exe"}},
         {"C:\\program files\\Java", {"C:\\program files\\Java\\bin\\javaw.exe"}},
         {"C:\\Program Files", {"C:\\Program Files\\bin\\javaw.exe"}},
+        // The first occurrence counts, and a backslash after the name before a slash.
+        {"D:\\Program Files\\a\\Program Files\\b",
+         {"D:\\Program Files (x86)\\a\\Program Files\\b\\bin\\javaw.exe",
+          "D:\\Program Files\\a\\Program Files\\b\\bin\\javaw.exe"}},
+        {"D:/Program Files/a\\Program Files\\b",
+         {"D:/Program Files/a\\Program Files (x86)\\b\\bin\\javaw.exe",
+          "D:/Program Files/a\\Program Files\\b\\bin\\javaw.exe"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.candidates, javaw_candidates(c.home)) << c.home;
