@@ -1,6 +1,7 @@
 // Where the launcher finds its VM: the Java runtime of the registry, the
 // native VM beside it or named by NuvFile10\DLL, and the message it shows
-// when there is none. Run one at a time: the registry keys are the system's.
+// when there is none; and that the VM gets no console window (seen only with
+// a screen). Run one at a time: the registry keys are the system's.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -136,6 +137,33 @@ TEST_F(LauncherSearch, JavaThatCannotStartGivesWayToTheNativeVm)
     ASSERT_TRUE(install("vm_standin.exe", nuvw));
     EXPECT_EQ(0u, run(L"a"));
     EXPECT_EQ(nuvw + " Zorbit.nuv a", read_vm_record(nuvw).command_line);
+}
+
+TEST_F(LauncherSearch, VmGetsNoConsoleWindowAndTheLaunchersCurrentDirectory)
+{
+    // With a console of its own, the console stand-in shows its window.
+    std::string plain = folder / "plain\\nuv.exe";
+    ASSERT_TRUE(install("vm_standin_console.exe", plain));
+    child_process child;
+    ASSERT_TRUE(child.start(plain, L"nuv.exe", CREATE_NEW_CONSOLE));
+    DWORD code = 1;
+    ASSERT_TRUE(child.wait(15000, &code));
+    ASSERT_TRUE(read_vm_record(plain).console_window);
+
+    // Started as from the desktop: without a console to hand on.
+    install_launcher("tl_zorbit.exe");
+    ASSERT_TRUE(install("vm_standin_console.exe", nuvw));
+    child_process started;
+    ASSERT_TRUE(started.start(launcher, L"\"" + wide(launcher) + L"\" a", DETACHED_PROCESS));
+    ASSERT_TRUE(started.wait(15000, &code));
+    EXPECT_EQ(0u, code);
+    vm_record record = read_vm_record(nuvw);
+    ASSERT_TRUE(record.found);
+    EXPECT_FALSE(record.console_window);
+    char here[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, here);
+    EXPECT_EQ(here, record.current_directory);
+    EXPECT_EQ(nuvw + " Zorbit.nuv a", record.command_line);
 }
 
 // A Java home under "Program Files": its "(x86)" twin is tried first.

@@ -109,14 +109,15 @@ child_process::~child_process()
     }
 }
 
-bool child_process::start(const std::string& program, const std::wstring& command_line)
+bool child_process::start(const std::string& program, const std::wstring& command_line,
+                          DWORD flags)
 {
     std::wstring wide_program(program.begin(), program.end());
     std::vector<wchar_t> line(command_line.begin(), command_line.end());
     line.push_back(0);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    return CreateProcessW(wide_program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    return CreateProcessW(wide_program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr,
                           nullptr, &startup, &info_) != 0;
 }
 
@@ -139,6 +140,10 @@ vm_record read_vm_record(const std::string& vm_path)
     std::string started;
     std::getline(in, record.program);
     std::getline(in, started);
+    std::getline(in, record.current_directory);
+    std::string console;
+    std::getline(in, console);
+    record.console_window = console == "console window";
     std::ostringstream rest;
     rest << in.rdbuf();
     record.command_line = rest.str();

@@ -42,7 +42,7 @@ public:
     ~child_process();
     child_process(const child_process&) = delete;
     child_process& operator=(const child_process&) = delete;
-    bool start(const std::string& program, const std::wstring& command_line);
+    bool start(const std::string& program, const std::wstring& command_line, DWORD flags = 0);
     // False when the child has not ended within ms (it is then ended).
     bool wait(DWORD ms, DWORD* exit_code);
     DWORD id() const { return info_.dwProcessId; }
@@ -56,6 +56,8 @@ struct vm_record {
     bool found = false;
     std::string program;       // its own path
     long long started = 0;     // QueryPerformanceCounter ticks at its start
+    std::string current_directory;
+    bool console_window = false;  // a console program whose console window shows
     std::string command_line;  // GetCommandLineA
 };
 vm_record read_vm_record(const std::string& vm_path);

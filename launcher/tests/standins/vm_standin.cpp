@@ -3,14 +3,22 @@
 // NUV_STANDIN_EXIT (default 0). With NUV_STANDIN_HOLD naming an event, it
 // keeps running (after writing the log) until that event is set, at most 60 s.
 //
-// The log: the program's own path, a line feed, its start time in
-// QueryPerformanceCounter ticks, a line feed, then GetCommandLineA verbatim.
+// The log: the program's own path, its start time in QueryPerformanceCounter
+// ticks, its current directory, "console window" or "no console window",
+// each followed by a line feed, then GetCommandLineA verbatim.
+//
+// Built as a GUI program and, with NUV_STANDIN_CONSOLE, as a console program
+// (one whose console window shows unless its starter asked for none).
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef NUV_STANDIN_CONSOLE
+int main()
+#else
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+#endif
 {
     LARGE_INTEGER started;
     QueryPerformanceCounter(&started);
@@ -21,9 +29,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return 90;
     char log_path[MAX_PATH + 8];
     std::snprintf(log_path, sizeof log_path, "%s.log", self);
+    char folder[MAX_PATH] = {};
+    DWORD folder_length = GetCurrentDirectoryA(MAX_PATH, folder);
+    if (folder_length == 0 || folder_length >= MAX_PATH)
+        folder[0] = 0;
+    const char* console = GetConsoleWindow() ? "console window" : "no console window";
     if (FILE* log = std::fopen(log_path, "wb")) {
-        std::fprintf(log, "%s\n%lld\n%s", self, static_cast<long long>(started.QuadPart),
-                     GetCommandLineA());
+        std::fprintf(log, "%s\n%lld\n%s\n%s\n%s", self, static_cast<long long>(started.QuadPart),
+                     folder, console, GetCommandLineA());
         std::fclose(log);
     }
 
