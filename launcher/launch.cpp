@@ -33,7 +33,9 @@ bool read_installed_vm(launch_system& system, std::string* base)
     if (!system.read_registry(registry_root::classes_root, nuv_file_key, nullptr, &value))
         return false;
     *base = installed_vm_base(value);
-    return true;
+    // A value too short to hold a path leaves nothing: an empty path would
+    // name files of whatever the current directory is.
+    return !base->empty();
 }
 
 bool find_jar(launch_system& system, const std::string& beside, std::string* jar)

@@ -151,6 +151,22 @@ TEST(LaunchVm, NativeVmTurnedOffLeavesTheJavaRouteAlone)
               system.events);
 }
 
+TEST(LaunchVm, InstalledVmValueWithoutAPathNamesNoFile)
+{
+    for (const char* value : {"\"", "\"\"", ".exe", "\"nuv\""}) {
+        fake_system system;
+        system.install_java("C:\\Java\\jre");
+        system.registry["HKCR\\NuvFile10\\DLL\\"] = value;
+        // What an empty path would name in the current directory.
+        system.files = {javaw, "nuv.jar", "w.exe", ".exe"};
+        config_table table = config("UseJavaVM=true");
+        EXPECT_EQ(-1, launch_vm("a", launcher_path, &table, system)) << value;
+        EXPECT_EQ((events{"splash", "error Nuv Launcher Error: Cannot find Nuv VM Executable"}),
+                  system.events)
+            << value;
+    }
+}
+
 struct error_case {
     const char* name;
     const char* config;
