@@ -9,6 +9,7 @@
 // when the whole copy was made and reads back as asked.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>

@@ -160,3 +160,38 @@ TEST_F(LauncherSplash, RefusedBitmapMeansNoSplashAndNoWait)
     EXPECT_TRUE(app.wait(20000, &code));
     EXPECT_EQ(7u, code);
 }
+
+TEST_F(LauncherSplash, CopyTailoredByTheToolShowsItsSplash)
+{
+    // A plain copy of the launcher, given its launch line, CONFIG and bitmap by nuv-tailor.
+    const std::string tool = std::string("Z:") + NUV_TAILOR_EXE;
+    const std::string bitmap = built_file("big_4bit.bmp");
+    std::string line = "\"" + tool + "\" write \"" + built_file("tailored_bare.exe") + "\" \"" + launcher +
+                       "\" --launch-line Zorbit.nuv --config \"SplashScreenTitle=Tailored|"
+                       "SplashScreen=640x480;LOGO\" --splash LOGO \"" + bitmap + "\"";
+    ASSERT_EQ(0u, run_to_end(tool, wide(line)));
+
+    child_process app;
+    ASSERT_TRUE(app.start(launcher, wide("\"" + launcher + "\"")));
+    HWND window = wait_for_splash(20000);
+    ASSERT_TRUE(window) << "no window of class NUV_SPLASH";
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(320, r.right - r.left);
+    EXPECT_EQ(240, r.bottom - r.top);
+    EXPECT_EQ("Tailored", window_text(window));
+    std::string bmp = file_bytes(bitmap), diff;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(100))
+        if ((diff = mismatch(capture(r), bmp, 320, 240)).empty())
+            break;
+    EXPECT_EQ("", diff);
+    vm_record record;
+    ASSERT_TRUE(wait_for_vm(vm, 20000, record));
+    EXPECT_NE(std::string::npos, record.command_line.find("Zorbit.nuv")) << record.command_line;
+    PostMessageA(window, WM_QUIT, 0, 0);
+    EXPECT_TRUE(wait_gone(5000));
+    SetEvent(hold);
+    DWORD code = 0;
+    ASSERT_TRUE(app.wait(20000, &code));
+    EXPECT_EQ(7u, code);
+}
