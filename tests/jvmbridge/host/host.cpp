@@ -541,16 +541,36 @@ const char* exception_name(DWORD code)
     }
 }
 
+HMODULE module_at(uintptr_t at)
+{
+    HMODULE m = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(at), &m))
+        return nullptr;
+    return m;
+}
+
+std::string module_name(HMODULE m)
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(m, path, sizeof path);
+    const char* slash = std::strrchr(path, '\\');
+    return slash ? slash + 1 : path;
+}
+
 [[noreturn]] void report_crash(EXCEPTION_POINTERS* ep)
 {
     const EXCEPTION_RECORD* rec = ep->ExceptionRecord;
     auto at = reinterpret_cast<uintptr_t>(rec->ExceptionAddress);
-    std::string text = format("crash in the DLL: exception 0x%08lX", rec->ExceptionCode);
+    std::string text = format("crash: exception 0x%08lX", rec->ExceptionCode);
     if (const char* n = exception_name(rec->ExceptionCode))
         text += format(" (%s)", n);
     text += format(" at address 0x%llx", static_cast<unsigned long long>(at));
     if (at >= dll_begin && at < dll_end)
         text += format(" (DLL+0x%llx)", static_cast<unsigned long long>(at - dll_begin));
+    else if (HMODULE m = module_at(at))
+        text += format(" (%s+0x%llx)", module_name(m).c_str(),
+                       static_cast<unsigned long long>(at - reinterpret_cast<uintptr_t>(m)));
     if (rec->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && rec->NumberParameters >= 2)
         text += format(", %s address 0x%llx",
                        rec->ExceptionInformation[0] == 0 ? "reading" : rec->ExceptionInformation[0] == 8 ? "executing" : "writing",
@@ -598,7 +618,9 @@ DWORD WINAPI serve(void* arg)
     std::string base = std::to_string(id);
     connection->in = open_fifo(base + ".in", true);
     connection->out = open_fifo(base + ".out", false);
-    HostEnv e;
+    // Never freed: a thread of the DLL that kept this env past the call
+    // must still find it, to be reported.
+    HostEnv& e = *new HostEnv;
     e.functions = &table;
     e.connection = connection;
     e.owner = GetCurrentThreadId();

@@ -373,6 +373,20 @@ JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_crash(JNIEnv*, jclass)
     *static_cast<volatile int*>(nullptr) = 1;
 }
 
+// A fault inside a system DLL the DLL called: reported by the last-chance filter.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_crashInSystem(JNIEnv*, jclass)
+{
+    auto length = reinterpret_cast<size_t (*)(const char*)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "strlen")));
+    return static_cast<jint>(length(nullptr));
+}
+
+// Windows catches this fault itself; the bridge must not report it.
+JNIEXPORT jboolean JNICALL Java_nuvtest_BridgeMisuse_caughtBySystem(JNIEnv*, jclass)
+{
+    return IsBadReadPtr(nullptr, 4) ? JNI_TRUE : JNI_FALSE;
+}
+
 JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_getJavaVM(JNIEnv* env, jclass)
 {
     JavaVM* vm = nullptr;

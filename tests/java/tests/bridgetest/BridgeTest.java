@@ -175,6 +175,9 @@ class BridgeTest {
         assertTrue(m.contains("0xC0000005") && m.contains("EXCEPTION_ACCESS_VIOLATION"), m);
         assertTrue(m.contains("writing address 0x0"), m);
         assertEquals(5, BridgeProbe.add(2, 3), "the thread gets a fresh connection afterwards");
+        m = fails(BridgeMisuse::crashInSystem).getMessage();
+        assertTrue(m.contains("0xC0000005") && m.contains("msvcrt.dll+0x"), m);
+        assertTrue(BridgeMisuse.caughtBySystem(), "a fault Windows handles itself is not a crash");
     }
 
     @Test

@@ -7,6 +7,8 @@ public final class BridgeMisuse {
     }
 
     public static native void crash();
+    public static native int crashInSystem();
+    public static native boolean caughtBySystem();
     public static native int getJavaVM();
     public static native int registerNatives();
     public static native int otherThread();
