@@ -321,6 +321,13 @@ JNIEXPORT jstring JNICALL Java_nuvtest_AccessProbe_nullSafety(JNIEnv* env, jclas
     put("nullStatic", frame.get_static_int_field(nullptr));
     frame.set_static_int_field(nullptr, 5);
     put("nullLookup", frame.get_field_id(nullptr, "count", "I") != nullptr);
+    // A method lookup hands back the class it was given, found or not.
+    jclass given = target_class;
+    frame.get_method_id(nullptr, "count", "()I", &given);
+    put("outOfNull", given != nullptr);
+    given = nullptr;
+    frame.get_static_method_id(target_class, "nope", "()V", &given);
+    put("outOfMissing", given && frame.is_same_object(given, target_class));
     frame.delete_local_ref(nullptr);
     frame.notify_all(nullptr);
     std::unique_ptr<java_object> wrapper(frame.wrap_object(nullptr));

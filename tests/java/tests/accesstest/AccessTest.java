@@ -250,7 +250,8 @@ class AccessTest {
     @Test
     void nullReferencesAreTakenQuietly() {
         assertEquals("length=0 liveLength=3 element=0 region=7 class=0 superOfNull=0 countFound=1 "
-                + "instanceField=0 nullField=0 nullStatic=0 nullLookup=0 wrapNull=0 throwNull=0 pending=0",
+                + "instanceField=0 nullField=0 nullStatic=0 nullLookup=0 outOfNull=0 outOfMissing=1 wrapNull=0 "
+                + "throwNull=0 pending=0",
                 AccessProbe.nullSafety(new int[3]));
     }
 
