@@ -21,7 +21,7 @@ enum MessageType : uint32_t {
     msg_hello = 1,     // J->H on the control connection: asks for the exports;
                        // H->J on a new connection: it is open
     msg_exports = 2,   // H->J: blob of export names, NUL separated
-    msg_call = 3,      // J->H: word export index, word count, words, blob kinds, word result kind
+    msg_call = 3,      // J->H: word export index, word count, the words, word result type code
     msg_result = 4,    // H->J: word result
     msg_jni = 5,       // H->J: word function index, then the function's items
     msg_reply = 6,     // J->H: reply to msg_jni
@@ -29,7 +29,8 @@ enum MessageType : uint32_t {
     msg_open = 9,      // J->H on the control connection: word connection number
 };
 
-// Asks for a method's parameter codes; not a JNI slot.
+// In place of a slot in msg_jni: asks for a method's parameter codes (word
+// method id, word class or object, word is_static, word by_object).
 constexpr uint32_t codes_request = 0xffff;
 
 class Writer {

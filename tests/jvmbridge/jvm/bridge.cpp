@@ -35,7 +35,6 @@ using namespace nuvbridge;
 
 namespace {
 
-JavaVM* java_vm;
 jclass bridge_class;       // nuvbridge.Bridge
 jclass bridge_error_class; // nuvbridge.BridgeError
 jmethodID codes_method;    // Bridge.parameterCodes(Executable)
@@ -60,7 +59,7 @@ std::string host_dir, host_log;
 std::vector<std::string> export_names;
 
 struct Binding {
-    std::string class_name, method, signature;
+    std::string method, signature;
     uint64_t export_index;
     std::string kinds; // parameter kinds after the receiver
     char result;
@@ -396,13 +395,14 @@ std::shared_ptr<Connection> connection(std::string& error)
 // Makes a BridgeError pending, unless one already is.
 void throw_bridge_error(JNIEnv* env, const std::string& text)
 {
-    if (env->ExceptionCheck()) {
-        jthrowable pending = env->ExceptionOccurred();
+    if (jthrowable pending = env->ExceptionOccurred()) {
+        env->ExceptionClear(); // no other JNI call while it is pending
         bool ours = env->IsInstanceOf(pending, bridge_error_class);
+        if (ours)
+            env->Throw(pending);
         env->DeleteLocalRef(pending);
         if (ours)
             return;
-        env->ExceptionClear();
     }
     env->ThrowNew(bridge_error_class, text.c_str());
 }
@@ -904,7 +904,6 @@ std::string bind_natives(JNIEnv* env)
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
-    java_vm = vm;
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK)
         return JNI_ERR;

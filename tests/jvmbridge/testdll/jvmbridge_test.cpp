@@ -373,6 +373,13 @@ JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_crash(JNIEnv*, jclass)
     *static_cast<volatile int*>(nullptr) = 1;
 }
 
+// A crash with an exception pending: the report replaces the exception.
+JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_throwThenCrash(JNIEnv* env, jclass)
+{
+    env->ThrowNew(env->FindClass("java/lang/IllegalStateException"), "pending");
+    *static_cast<volatile int*>(nullptr) = 2;
+}
+
 // A fault inside a system DLL the DLL called: reported by the last-chance filter.
 JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_crashInSystem(JNIEnv*, jclass)
 {

@@ -178,6 +178,8 @@ class BridgeTest {
         m = fails(BridgeMisuse::crashInSystem).getMessage();
         assertTrue(m.contains("0xC0000005") && m.contains("msvcrt.dll+0x"), m);
         assertTrue(BridgeMisuse.caughtBySystem(), "a fault Windows handles itself is not a crash");
+        m = fails(BridgeMisuse::throwThenCrash).getMessage();
+        assertTrue(m.contains("Java_nuvtest_BridgeMisuse_throwThenCrash") && m.contains("0xC0000005"), m);
     }
 
     @Test

@@ -8,6 +8,7 @@ public final class BridgeMisuse {
 
     public static native void crash();
     public static native int crashInSystem();
+    public static native void throwThenCrash();
     public static native boolean caughtBySystem();
     public static native int getJavaVM();
     public static native int registerNatives();
