@@ -95,7 +95,8 @@ const wchar_t* tconstant_string::utf16_text()
         utf16_ = w;
         utf16_units_ = static_cast<int32_t>(n);
     } else if (text_8bit_) {
-        size_t n = std::strlen(text_8bit_);
+        // Every byte of the 8-bit form is one character, a 0 byte too.
+        size_t n = static_cast<size_t>(characters_);
         wchar_t* w = static_cast<wchar_t*>(std::malloc((n + 1) * sizeof(wchar_t)));
         if (!w)
             return L"";

@@ -282,6 +282,14 @@ TEST(ConstantString, EmbeddedNulAndSurrogates)
     EXPECT_EQ(9, w->utf8_length());
     EXPECT_EQ(std::string("x\xC0\x80\xED\xA0\xBD\xED\xB8\x80"), std::string(w->utf8_text(), 9));
     release(w);
+
+    // A 0 byte in a shared 8-bit block (a "%00" escape of a property list
+    // makes one) is widened like every other byte, not taken as the end.
+    tconstant_string* z = new tconstant_string(text_view("a\0b", 3));
+    ASSERT_TRUE(z->shares_8bit_block());
+    EXPECT_EQ(3, z->character_count());
+    EXPECT_EQ(std::wstring(L"a\0b", 3), std::wstring(z->utf16_text(), z->utf16_length()));
+    release(z);
 }
 
 TEST(ConstantString, InvalidUtf8NeverOverrunsItsWideForm)
