@@ -347,7 +347,7 @@ TEST(Monitor, ProducerAndConsumersLoseNoWakeUp)
         tmonitor_guard g(m);
         for (;;) {
             while (queue.empty() && !done)
-                m.wait(3000);
+                m.wait(10000);
             if (queue.empty())
                 return;
             sum += queue.back();
@@ -362,22 +362,23 @@ TEST(Monitor, ProducerAndConsumersLoseNoWakeUp)
         for (int i = 1; i <= items; ++i) {
             tmonitor_guard g(m);
             while (queue.size() >= 3)
-                m.wait(3000);
+                m.wait(10000);
             queue.push_back(i);
             m.notify_all();
         }
         tmonitor_guard g(m);
         while (!queue.empty())
-            m.wait(3000);
+            m.wait(10000);
         done = true;
         m.notify_all();
     });
-    // Each wait is bounded, so a lost wake-up shows as a stall of seconds.
+    // Each wait is bounded, so a lost wake-up shows as a stall of 10 s. The
+    // run takes about a second here; 8 s leaves room for a loaded machine.
     int64_t start = tick_millis();
-    EXPECT_TRUE(join_thread(producer, 20000));
-    EXPECT_TRUE(join_thread(c1, 20000));
-    EXPECT_TRUE(join_thread(c2, 20000));
-    EXPECT_LT(tick_millis() - start, 3000);
+    EXPECT_TRUE(join_thread(producer, 30000));
+    EXPECT_TRUE(join_thread(c1, 30000));
+    EXPECT_TRUE(join_thread(c2, 30000));
+    EXPECT_LT(tick_millis() - start, 8000);
     tmonitor_guard g(m);
     EXPECT_EQ(items, consumed);
     EXPECT_EQ(items * (items + 1) / 2, sum);

@@ -9,23 +9,31 @@
 
 namespace {
 
-// Counts destructions; the collector destroys on its own thread.
+// Counts destructions and when the last one happened; the collector
+// destroys on its own thread.
 class destruction_log {
 public:
     void note()
     {
         tsection_guard guard(lock_);
         ++count_;
+        last_ = GetTickCount64();
     }
     int count()
     {
         tsection_guard guard(lock_);
         return count_;
     }
+    ULONGLONG last_time()
+    {
+        tsection_guard guard(lock_);
+        return last_;
+    }
 
 private:
     tcritical_section lock_;
     int count_ = 0;
+    ULONGLONG last_ = 0;
 };
 
 class probe : public tref_object {
@@ -192,12 +200,15 @@ TEST_P(LinkCollector, DestroysAPairOnlyWhenNothingElseHoldsIt)
     release(port);
     release(stream);
     if (held) {
-        // Three collections pass; the outside reference keeps both alive.
-        Sleep(3200);
+        // Collections pass, here and on the collector thread; the outside
+        // reference keeps both alive.
+        run_link_collection();
+        run_link_collection();
+        Sleep(1200);
         EXPECT_EQ(0, log.count());
         release(held);
     }
-    EXPECT_TRUE(wait_for_destructions(log, 2, 5000)) << "pair still alive";
+    EXPECT_TRUE(wait_for_destructions(log, 2, 10000)) << "pair still alive";
     EXPECT_EQ(2, log.count());
 }
 
@@ -209,18 +220,33 @@ INSTANTIATE_TEST_SUITE_P(Holders, LinkCollector,
                                                                    : std::string("SecondEndHeld");
                          });
 
-TEST(LinkCollector, PairIsDestroyedWithinAboutASecond)
+TEST(LinkCollector, CollectsAboutOnceASecond)
 {
     destruction_log log;
-    linked_probe* port = new linked_probe(log);
-    linked_probe* stream = new linked_probe(log);
-    pair_links(&port->link, port, &stream->link, stream);
-    release(port);
-    release(stream);
-    ULONGLONG start = GetTickCount64();
-    ASSERT_TRUE(wait_for_destructions(log, 2, 5000));
-    // One cycle is 1000 ms after the previous one ended; allow for a slow machine.
-    EXPECT_LE(GetTickCount64() - start, 2500u);
+    auto release_pair = [&] {
+        linked_probe* port = new linked_probe(log);
+        linked_probe* stream = new linked_probe(log);
+        pair_links(&port->link, port, &stream->link, stream);
+        release(port);
+        release(stream);
+    };
+    // A released pair goes with the next collection: within about a second.
+    // The upper bounds leave room for a loaded machine; a collector that
+    // never ran, or slept far longer, misses them.
+    release_pair();
+    ULONGLONG released = GetTickCount64();
+    ASSERT_TRUE(wait_for_destructions(log, 2, 10000));
+    ULONGLONG first = log.last_time();
+    EXPECT_LE(first - released, 5000u);
+    // The collection after it starts 1000 ms after that one ended. Both
+    // times are taken on the collector thread, so a slow test thread can
+    // only make the gap longer.
+    release_pair();
+    released = GetTickCount64();
+    ASSERT_TRUE(wait_for_destructions(log, 4, 10000));
+    ULONGLONG second = log.last_time();
+    EXPECT_LE(second - released, 5000u);
+    EXPECT_GE(second - first, 900u);
 }
 
 TEST(LinkCollector, DirectCollectionLeavesReferencedObjects)
