@@ -9,43 +9,9 @@
 #include "core/tmonitor.h"
 #include "core/tref_object.h"
 #include "core/utf.h"
+#include "core/bench/bench_timing.h"
 
 namespace {
-
-volatile uint64_t sink;
-
-double now_ns()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) * 1e9 / static_cast<double>(freq.QuadPart);
-}
-
-// Nanoseconds per call of f, best of five rounds of n calls.
-template <class F> double per_call(int n, F f)
-{
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        double start = now_ns();
-        for (int i = 0; i < n; ++i)
-            f();
-        double t = (now_ns() - start) / n;
-        if (t < best)
-            best = t;
-    }
-    return best;
-}
-
-void report(const char* what, double ours, double baseline)
-{
-    std::printf("%-44s ours %9.1f ns  baseline %9.1f ns  ratio %5.2f\n", what, ours, baseline,
-                ours / baseline);
-}
 
 std::wstring ascii_text()
 {
