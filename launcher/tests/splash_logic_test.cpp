@@ -67,6 +67,12 @@ TEST(SplashChoice, PicksByScreenSize)
                           {"SplashScreen", "320x200;ONLY"}, {"SplashScreenTitle", "640x480;T"}}), "ONLY"},
         {1280, 1024, table({{"SplashScreen", "100x100;A"}, {"SplashScreen", "200x200;B"},
                             {"SplashScreen", "150x150;C"}, {"SplashScreen", "1200x1000;D"}}), "D"},
+        // Each entry is measured against the choice so far: not against the
+        // first entry, nor against the entry before it when that one did not fit.
+        {1280, 1024, table({{"SplashScreen", "100x100;A"}, {"SplashScreen", "200x200;B"},
+                            {"SplashScreen", "150x150;C"}}), "B"},
+        {1280, 1024, table({{"SplashScreen", "100x100;A"}, {"SplashScreen", "2000x2000;HUGE"},
+                            {"SplashScreen", "150x150;C"}}), "C"},
     };
     for (const auto& r : rows) {
         auto choice = choose_splash(r.config, r.screen_width, r.screen_height);
