@@ -224,6 +224,10 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         {{"write", bare, out, "--splash", "SMALL", refused_16}, bmp_fault_text(bmp_fault::bit_count)},
         {{"write", bare, out, "--splash", "SMALL", refused_rle}, bmp_fault_text(bmp_fault::compression)},
         {{"write", bare, out, "--splash", "SMALL", at("short.bmp")}, bmp_fault_text(bmp_fault::too_short)},
+        // A bitmap the source copy already holds is held to the same rules.
+        {{"write", built_file("tl_splash_refused.exe"), out, "--launch-line", "A.nuv"},
+         "the bitmap REFUSED in " + built_file("tl_splash_refused.exe") + " would not be shown: " +
+             bmp_fault_text(bmp_fault::top_down)},
         {{"write", bare, out, "--splash", "two words", good}, "is not a plain name"},
         {{"write", bare, out, "--splash", "#1", good}, "is not a plain name"},
         {{"write", bare, out, "--splash", "A", good, "--splash", "a", good}, "given twice"},
