@@ -10,7 +10,7 @@
 
 #include "bmp_maker.h"
 #include "rig/launcher_rig.h"
-#include "pe_resources.h"
+#include "resource_listing.h"
 #include "splash_bitmap.h"
 
 namespace {
@@ -102,7 +102,6 @@ protected:
     }
 };
 
-// Bitmaps as size and hash: a failure then prints a line, not a bitmap.
 std::string digest(const std::string& bytes)
 {
     uint32_t h = 2166136261u;
@@ -111,21 +110,13 @@ std::string digest(const std::string& bytes)
     return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(h);
 }
 
-// type/name -> contents (texts) or digest (bitmaps), leaving out numbered
-// resources the toolchain may add.
-std::map<std::string, std::string> named_resources(const std::string& exe)
+// Bitmaps as size and hash: a failure then prints a line, not a bitmap.
+std::map<std::string, std::string> digested(std::map<std::string, std::string> resources)
 {
-    std::vector<resource_item> items;
-    std::string error;
-    EXPECT_TRUE(read_resources(exe, items, error)) << error;
-    std::map<std::string, std::string> result;
-    for (const auto& item : items) {
-        if (item.type[0] == '#')
-            continue;
-        EXPECT_EQ(0u, result.count(item.type + "/" + item.name)) << "twice: " << item.name;
-        result[item.type + "/" + item.name] = item.type == "TEXT" ? item.bytes : digest(item.bytes);
-    }
-    return result;
+    for (auto& [key, bytes] : resources)
+        if (key.rfind("TEXT/", 0) != 0)
+            bytes = digest(bytes);
+    return resources;
 }
 
 const char zorbit_config[] =
@@ -147,7 +138,7 @@ TEST_F(NuvTailor, WritesTheCopyAndListsWhatItHolds)
         {"SPLASHSCREEN/SMALL", digest(file_bytes(small))},
         {"SPLASHSCREEN/LARGE", digest(file_bytes(large))},
     };
-    EXPECT_EQ(expected, named_resources(at("Zorbit.exe")));
+    EXPECT_EQ(expected, digested(named_resources(at("Zorbit.exe"))));
 
     run_result l = run({"list", at("Zorbit.exe")});
     ASSERT_EQ(0u, l.exit_code) << l.output;
@@ -181,14 +172,14 @@ TEST_F(NuvTailor, RewritingReplacesWhatIsGivenAndKeepsTheRest)
         {"SPLASHSCREEN/SMALL", digest(file_bytes(other))},
         {"SPLASHSCREEN/LARGE", digest(file_bytes(large))},
     };
-    EXPECT_EQ(expected, named_resources(at("second.exe")));
+    EXPECT_EQ(expected, digested(named_resources(at("second.exe"))));
 
     // In place, too.
     w = run({"write", at("second.exe"), at("second.exe"), "--launch-line", "Third.nuv"});
     ASSERT_EQ(0u, w.exit_code) << w.output;
     expected.erase("TEXT/COMMANDLINE");
     expected["TEXT/LAUNCHLINE"] = "Third.nuv";
-    EXPECT_EQ(expected, named_resources(at("second.exe")));
+    EXPECT_EQ(expected, digested(named_resources(at("second.exe"))));
 }
 
 TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "pe_resources.h"
+#include "resource_listing.h"
 
 namespace {
 
@@ -24,22 +24,6 @@ std::string file_bytes(const std::string& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// type/name -> bytes, leaving out numbered resources the toolchain may add.
-std::map<std::string, std::string> named_resources(const std::string& exe)
-{
-    std::vector<resource_item> items;
-    std::string error;
-    EXPECT_TRUE(read_resources(exe, items, error)) << error;
-    std::map<std::string, std::string> result;
-    for (const auto& item : items) {
-        if (item.type[0] == '#')
-            continue;
-        EXPECT_EQ(0u, result.count(item.type + "/" + item.name)) << "twice: " << item.name;
-        result[item.type + "/" + item.name] = item.bytes;
-    }
-    return result;
 }
 
 const std::string source_dir = std::string("Z:") + SOURCE_DIR + "/";
