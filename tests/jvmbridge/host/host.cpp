@@ -120,20 +120,27 @@ std::string format(const char* fmt, ...)
     return buf;
 }
 
+// Sends the reason the connection is finished, unless it is already, and
+// closes it: the JVM side reads the end.
+void finish(Connection* c, const std::string& text)
+{
+    Writer w(msg_fatal);
+    w.text(text);
+    send_all(c, w.done());
+    std::lock_guard<std::mutex> hold(c->send_lock);
+    c->closed = true;
+    if (c->out != INVALID_HANDLE_VALUE)
+        CloseHandle(c->out);
+    c->out = INVALID_HANDLE_VALUE;
+}
+
 // Reports a fault on the connection and ends the calling thread.
 [[noreturn]] void fatal(HostEnv* e, const std::string& text)
 {
     fprintf(stderr, "nuvhost: %s\n", text.c_str());
     fflush(stderr);
-    if (e && e->connection) {
-        Writer w(msg_fatal);
-        w.text(text);
-        send_all(e->connection, w.done());
-        std::lock_guard<std::mutex> hold(e->connection->send_lock);
-        e->connection->closed = true;
-        CloseHandle(e->connection->out); // the JVM side reads the end
-        e->connection->out = INVALID_HANDLE_VALUE;
-    }
+    if (e && e->connection)
+        finish(e->connection, text);
     ExitThread(1);
 }
 
@@ -360,10 +367,13 @@ uint64_t dispatch(size_t slot, JNIEnv* env, const uint64_t* s)
     }
     case region_set: {
         jint len = static_cast<jint>(s[2]);
+        const void* src = reinterpret_cast<const void*>(s[3]);
+        // The VM would read the elements through the null pointer.
+        if (len > 0 && !src)
+            fatal(e, format("JNI %s%s: a null buffer for %d elements", f->name, where(e).c_str(), len));
         w.word(s[0]);
         w.word(normalise('I', s[1]));
         w.word(normalise('I', s[2]));
-        const void* src = reinterpret_cast<const void*>(s[3]);
         w.blob(len > 0 ? src : nullptr, len > 0 ? static_cast<size_t>(len) * element_size(f->element) : 0);
         exchange(e, w);
         return 0;
@@ -371,6 +381,8 @@ uint64_t dispatch(size_t slot, JNIEnv* env, const uint64_t* s)
     case new_string: {
         jint len = static_cast<jint>(s[1]);
         const void* units = reinterpret_cast<const void*>(s[0]);
+        if (len > 0 && !units)
+            fatal(e, format("JNI NewString%s: null characters for length %d", where(e).c_str(), len));
         w.blob(units, units && len > 0 ? static_cast<size_t>(len) * 2 : 0);
         w.word(normalise('I', s[1]));
         return exchange(e, w).word();
@@ -611,6 +623,45 @@ HANDLE open_fifo(const std::string& name, bool for_reading)
                        nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+struct ThreadWatch {
+    HostEnv* env;
+    HANDLE thread;
+    HANDLE wait = nullptr;
+};
+
+// The connection's thread has ended. Every end of the host's own closes the
+// connection first; one the DLL brought about (ExitThread, TerminateThread)
+// would leave the Java thread waiting for a reply.
+VOID CALLBACK on_thread_ended(void* arg, BOOLEAN)
+{
+    auto* w = static_cast<ThreadWatch*>(arg);
+    bool open;
+    {
+        std::lock_guard<std::mutex> hold(w->env->connection->send_lock);
+        open = !w->env->connection->closed;
+    }
+    if (open) {
+        std::string text = "the thread of the native call ended inside the DLL" + where(w->env);
+        fprintf(stderr, "nuvhost: %s\n", text.c_str());
+        fflush(stderr);
+        finish(w->env->connection, text);
+    }
+    UnregisterWait(w->wait);
+    CloseHandle(w->thread);
+    delete w;
+}
+
+void watch_thread(HostEnv* e)
+{
+    auto* w = new ThreadWatch{e, nullptr};
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &w->thread, SYNCHRONIZE, FALSE, 0)
+        || !RegisterWaitForSingleObject(&w->wait, w->thread, on_thread_ended, w, INFINITE, WT_EXECUTEONLYONCE)) {
+        if (w->thread)
+            CloseHandle(w->thread);
+        delete w;
+    }
+}
+
 DWORD WINAPI serve(void* arg)
 {
     auto id = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(arg));
@@ -628,6 +679,7 @@ DWORD WINAPI serve(void* arg)
         fprintf(stderr, "nuvhost: cannot open connection %s: error %lu\n", base.c_str(), GetLastError());
         return 1;
     }
+    watch_thread(&e);
     Writer hello(msg_hello);
     send_all(connection, hello.done());
     TlsSetValue(tls_env, &e);

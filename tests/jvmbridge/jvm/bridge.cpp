@@ -62,6 +62,7 @@ struct Binding {
     std::string method, signature;
     uint64_t export_index;
     std::string kinds; // parameter kinds after the receiver
+    std::string held;  // per parameter: element letter of a primitive array, 's' a String, else ' '
     char result;
     std::vector<ffi_type*> types;
     ffi_cif cif;
@@ -544,6 +545,53 @@ std::string parameter_codes(JNIEnv* env, jmethodID mid, jobject holder, bool is_
     return codes;
 }
 
+// The native call now running on this thread: the sizes of its array and
+// string arguments, measured before the first critical region opens. Inside
+// one the VM allows no other JNI function, so a second region held at the
+// same time (a copy between two arrays) takes its size from here.
+struct CallFrame {
+    const Binding* binding;
+    const std::vector<uint64_t>* words; // receiver, then the arguments
+    bool measured = false;
+    std::vector<std::pair<uint64_t, size_t>> bytes; // handle, size
+};
+thread_local CallFrame* current_call;
+thread_local int open_criticals;
+
+void measure_arguments(JNIEnv* env, CallFrame* frame)
+{
+    frame->measured = true;
+    const std::string& held = frame->binding->held;
+    for (size_t i = 0; i < held.size(); ++i) {
+        uint64_t handle = (*frame->words)[i + 1];
+        if (held[i] == ' ' || !handle)
+            continue;
+        size_t n = held[i] == 's' ? static_cast<size_t>(env->GetStringLength(reinterpret_cast<jstring>(handle))) * 2
+                                  : static_cast<size_t>(env->GetArrayLength(reinterpret_cast<jarray>(handle)))
+                                        * element_size(held[i]);
+        frame->bytes.emplace_back(handle, n);
+    }
+}
+
+// Bytes of the array or string a Get*Critical is about to hold.
+size_t critical_bytes(JNIEnv* env, jobject target, bool is_string)
+{
+    CallFrame* frame = current_call;
+    if (frame && open_criticals == 0 && !frame->measured)
+        measure_arguments(env, frame);
+    if (frame && open_criticals > 0)
+        for (auto& b : frame->bytes)
+            if (b.first == bits_of(target))
+                return b.second;
+    if (is_string)
+        return static_cast<size_t>(env->GetStringLength(static_cast<jstring>(target))) * 2;
+    jsize len = env->GetArrayLength(static_cast<jarray>(target));
+    jint size = env->CallStaticIntMethod(bridge_class, element_size_method, target);
+    if (env->ExceptionCheck())
+        size = 0;
+    return static_cast<size_t>(len) * static_cast<size_t>(size);
+}
+
 void serve_jni(JNIEnv* env, Reader& r, Writer& out)
 {
     uint64_t slot = r.word();
@@ -606,13 +654,12 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
     }
     case critical_get: {
         auto array = reinterpret_cast<jarray>(r.word());
-        jsize len = env->GetArrayLength(array);
-        jint size = env->CallStaticIntMethod(bridge_class, element_size_method, array);
-        if (env->ExceptionCheck())
-            size = 0;
+        size_t n = critical_bytes(env, array, false);
         void* p = env->GetPrimitiveArrayCritical(array, nullptr);
+        if (p)
+            ++open_criticals;
         out.word(bits_of(p));
-        out.blob(p, p ? static_cast<size_t>(len) * static_cast<size_t>(size) : 0);
+        out.blob(p, p ? n : 0);
         return;
     }
     case elements_release:
@@ -626,17 +673,21 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
             std::memcpy(vm, data, n);
         auto release = reinterpret_cast<void(JNICALL*)(JNIEnv*, jarray, void*, jint)>(fn);
         release(env, array, vm, mode);
+        if (f->category == critical_release && open_criticals > 0)
+            --open_criticals; // whatever the mode, as in the VM
         out.word(0);
         return;
     }
     case string_chars:
     case string_critical: {
         auto s = reinterpret_cast<jstring>(r.word());
-        jsize len = env->GetStringLength(s);
-        const jchar* p = f->category == string_chars ? env->GetStringChars(s, nullptr)
-                                                     : env->GetStringCritical(s, nullptr);
+        bool critical = f->category == string_critical;
+        size_t n = critical ? critical_bytes(env, s, true) : static_cast<size_t>(env->GetStringLength(s)) * 2;
+        const jchar* p = critical ? env->GetStringCritical(s, nullptr) : env->GetStringChars(s, nullptr);
+        if (p && critical)
+            ++open_criticals;
         out.word(bits_of(p));
-        out.blob(p, p ? static_cast<size_t>(len) * 2 : 0);
+        out.blob(p, p ? n : 0);
         return;
     }
     case string_utf: {
@@ -653,6 +704,8 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
         auto vm = reinterpret_cast<void*>(r.word());
         auto release = reinterpret_cast<void(JNICALL*)(JNIEnv*, jstring, void*)>(fn);
         release(env, s, vm);
+        if (f->category == string_critical_release && open_criticals > 0)
+            --open_criticals;
         out.word(0);
         return;
     }
@@ -664,7 +717,13 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
         auto len = static_cast<jsize>(r.word());
         size_t unit = f->category == region_get ? element_size(f->element)
                     : f->category == string_region ? 2 : 3;
-        std::vector<char> buf(len > 0 ? static_cast<size_t>(len) * unit + 1 : 1, 0);
+        // A length beyond the whole array or string can only fail the VM's
+        // bounds check, which writes nothing: no buffer for it, or a wild
+        // length would ask for gigabytes here instead of an exception.
+        jsize whole = f->category == region_get ? env->GetArrayLength(static_cast<jarray>(target))
+                                                : env->GetStringLength(static_cast<jstring>(target));
+        size_t room = len > 0 && len <= whole ? static_cast<size_t>(len) * unit : 0;
+        std::vector<char> buf(room + 1, 0);
         auto get = reinterpret_cast<void(JNICALL*)(JNIEnv*, jobject, jsize, jsize, void*)>(fn);
         get(env, target, start, len, buf.data());
         if (env->ExceptionCheck())
@@ -672,7 +731,7 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
         else if (f->category == string_utf_region)
             out.blob(buf.data(), std::strlen(buf.data()) + 1);
         else
-            out.blob(buf.data(), len > 0 ? static_cast<size_t>(len) * unit : 0);
+            out.blob(buf.data(), room);
         return;
     }
     case region_set: {
@@ -766,7 +825,11 @@ void on_native(ffi_cif*, void* ret, void** args, void* user)
     for (size_t i = 0; i < b->kinds.size(); ++i)
         words.push_back(word_of(b->kinds[i], args[i + 2]));
     uint64_t r = 0;
+    CallFrame frame{b, &words, false, {}};
+    CallFrame* outer = current_call;
+    current_call = &frame;
     forward(env, b, words, &r);
+    current_call = outer;
     switch (b->result) {
     case 'V': return;
     case 'Z': case 'B': case 'C': case 'S': case 'I': {
@@ -785,20 +848,25 @@ void on_native(ffi_cif*, void* ret, void** args, void* user)
 }
 
 // "(ILjava/lang/String;[I)V" -> kinds "ILL", result 'V'.
-bool parse_signature(const std::string& sig, std::string& kinds, char& result)
+// held gets, per parameter, the element letter of a one-dimensional
+// primitive array, 's' for a String, ' ' for anything else.
+bool parse_signature(const std::string& sig, std::string& kinds, std::string& held, char& result)
 {
     size_t i = 1;
     while (i < sig.size() && sig[i] != ')') {
         char c = sig[i];
         if (c == 'L') {
-            i = sig.find(';', i);
-            if (i == std::string::npos)
+            size_t end = sig.find(';', i);
+            if (end == std::string::npos)
                 return false;
-            ++i;
+            held += sig.compare(i, end + 1 - i, "Ljava/lang/String;") == 0 ? 's' : ' ';
+            i = end + 1;
             kinds += 'L';
         } else if (c == '[') {
+            size_t first = i;
             while (i < sig.size() && sig[i] == '[')
                 ++i;
+            held += i == first + 1 && i < sig.size() && sig[i] != 'L' ? sig[i] : ' ';
             if (i < sig.size() && sig[i] == 'L')
                 i = sig.find(';', i);
             if (i == std::string::npos)
@@ -807,6 +875,7 @@ bool parse_signature(const std::string& sig, std::string& kinds, char& result)
             kinds += 'L';
         } else {
             kinds += c;
+            held += ' ';
             ++i;
         }
     }
@@ -870,7 +939,7 @@ std::string bind_natives(JNIEnv* env)
             b->method = method;
             b->signature = sig;
             b->export_index = it->second;
-            if (!parse_signature(sig, b->kinds, b->result)) {
+            if (!parse_signature(sig, b->kinds, b->held, b->result)) {
                 env->PopLocalFrame(nullptr);
                 return "cannot read the signature " + sig;
             }

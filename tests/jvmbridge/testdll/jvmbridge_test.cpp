@@ -185,6 +185,32 @@ JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_criticalSum(JNIEnv* env, jclass,
     return sum;
 }
 
+// A region far longer than its array or string: kind 0 a long array,
+// 1 GetStringRegion, 2 GetStringUTFRegion. The VM throws; the buffer stays.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_wildRegion(JNIEnv* env, jclass, jobject target, jint kind)
+{
+    jlong buf[4] = {77, 77, 77, 77};
+    const jsize wild = 0x7fffffff;
+    if (kind == 0)
+        env->GetLongArrayRegion(static_cast<jlongArray>(target), 1, wild, buf);
+    else if (kind == 1)
+        env->GetStringRegion(static_cast<jstring>(target), 1, wild, reinterpret_cast<jchar*>(buf));
+    else
+        env->GetStringUTFRegion(static_cast<jstring>(target), 0, wild, reinterpret_cast<char*>(buf));
+    return static_cast<jint>(buf[0]);
+}
+
+// Two arrays held critical at once, as a copy between them does.
+JNIEXPORT void JNICALL Java_nuvtest_BridgeProbe_criticalCopy(JNIEnv* env, jclass, jbyteArray from, jbyteArray to)
+{
+    jsize n = env->GetArrayLength(from);
+    auto* src = static_cast<jbyte*>(env->GetPrimitiveArrayCritical(from, nullptr));
+    auto* dst = static_cast<jbyte*>(env->GetPrimitiveArrayCritical(to, nullptr));
+    std::memcpy(dst, src, static_cast<size_t>(n));
+    env->ReleasePrimitiveArrayCritical(to, dst, 0);
+    env->ReleasePrimitiveArrayCritical(from, src, JNI_ABORT);
+}
+
 JNIEXPORT jobjectArray JNICALL Java_nuvtest_BridgeProbe_makeArray(JNIEnv* env, jclass, jint n)
 {
     jclass string = env->FindClass("java/lang/String");
@@ -441,6 +467,30 @@ JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_uncheckedCalls(JNIEnv* env, jcl
     jint a = env->CallStaticIntMethod(objects, m, c);
     jint b = env->CallStaticIntMethod(objects, m, c);
     return a == b ? 1 : 0;
+}
+
+// n local references kept, with no EnsureLocalCapacity for them.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_manyLocals(JNIEnv* env, jclass, jint n)
+{
+    for (jint i = 0; i < n; ++i)
+        env->NewStringUTF("local");
+    return n;
+}
+
+// Ends the thread the native call came in on.
+JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_exitThread(JNIEnv*, jclass)
+{
+    ExitThread(3);
+}
+
+JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_nullRegion(JNIEnv* env, jclass, jintArray a)
+{
+    env->SetIntArrayRegion(a, 0, 2, nullptr);
+}
+
+JNIEXPORT jstring JNICALL Java_nuvtest_BridgeMisuse_nullString(JNIEnv* env, jclass)
+{
+    return env->NewString(nullptr, 3);
 }
 
 JNIEXPORT void JNICALL Java_nuvtest_BridgeMisuse_badRelease(JNIEnv* env, jclass, jintArray a)

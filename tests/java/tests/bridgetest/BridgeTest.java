@@ -78,6 +78,12 @@ class BridgeTest {
         assertEquals(0, BridgeProbe.criticalSum(bs));
         assertArrayEquals(new byte[] {2, 3, -2}, bs);
         assertThrows(ArrayIndexOutOfBoundsException.class, () -> BridgeProbe.badRegion(new byte[3]));
+        assertThrows(ArrayIndexOutOfBoundsException.class, () -> BridgeProbe.wildRegion(new long[3], 0));
+        assertThrows(StringIndexOutOfBoundsException.class, () -> BridgeProbe.wildRegion("abc", 1));
+        assertThrows(StringIndexOutOfBoundsException.class, () -> BridgeProbe.wildRegion("abc", 2));
+        byte[] copy = new byte[3];
+        BridgeProbe.criticalCopy(bs, copy);
+        assertArrayEquals(bs, copy);
         assertArrayEquals(new Object[] {"s0", "s1", "s2"}, BridgeProbe.makeArray(3));
         assertEquals(0, BridgeProbe.makeArray(0).length);
     }
@@ -192,12 +198,23 @@ class BridgeTest {
         assertTrue(m.contains("ReleaseIntArrayElements") && m.contains("not handed out"), m);
         m = fails(() -> BridgeMisuse.mismatchedRelease(new int[2])).getMessage();
         assertTrue(m.contains("JNI ReleaseByteArrayElements") && m.contains("came from GetIntArrayElements"), m);
+        m = fails(() -> BridgeMisuse.nullRegion(new int[2])).getMessage();
+        assertTrue(m.contains("JNI SetIntArrayRegion") && m.contains("null buffer for 2 elements"), m);
+        m = fails(BridgeMisuse::nullString).getMessage();
+        assertTrue(m.contains("JNI NewString") && m.contains("null characters"), m);
     }
 
     @Test
     void jniFromAnotherThreadIsReported() {
         String m = fails(BridgeMisuse::otherThread).getMessage();
         assertTrue(m.contains("JNI GetVersion") && m.contains("not on the thread of the native call"), m);
+        assertEquals(5, BridgeProbe.add(2, 3));
+    }
+
+    @Test
+    void theDllEndingTheCallsThreadIsReported() {
+        String m = fails(BridgeMisuse::exitThread).getMessage();
+        assertTrue(m.contains("ended inside the DLL") && m.contains("Java_nuvtest_BridgeMisuse_exitThread"), m);
         assertEquals(5, BridgeProbe.add(2, 3));
     }
 

@@ -17,4 +17,8 @@ public final class BridgeMisuse {
     public static native void badRelease(int[] a);
     public static native int uncheckedCalls();
     public static native void mismatchedRelease(int[] a);
+    public static native void exitThread();
+    public static native int manyLocals(int n);
+    public static native void nullRegion(int[] a);
+    public static native String nullString();
 }
