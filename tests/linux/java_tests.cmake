@@ -47,6 +47,10 @@ nuv_java_jar(examples SOURCES_DIR ${NUV_SOURCE_DIR}/tests/java/examples
 
 set(NUV_JAVA_CLASSPATH ${NUV_JUNIT_JAR}:${NUV_JAVA_DIR}/nuv.jar:${NUV_JAVA_DIR}/nuvbridge.jar:${NUV_JAVA_DIR}/nuvtests.jar)
 
+# What -Xcheck:jni prints for JNI misuse, a local reference count beyond
+# the capacity ensured for it among them.
+set(NUV_JNI_WARNINGS "WARNING in native method|FATAL ERROR in native method|Warning: Calling other JNI functions|WARNING: JNI local refs")
+
 # nuv_add_java_test(<TestClass> [DLL <path>] [TIMEOUT <seconds>])
 # Runs one JUnit 5 class in its own JVM, with -Xcheck:jni, against
 # build/dist/java_nuv64.dll or the DLL given. Fails on a failed test, a
@@ -76,6 +80,6 @@ function(nuv_add_java_test class)
   else()
     set_tests_properties(java.${class} PROPERTIES
       TIMEOUT ${T_TIMEOUT}
-      FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method|Warning: Calling other JNI functions")
+      FAIL_REGULAR_EXPRESSION "${NUV_JNI_WARNINGS}")
   endif()
 endfunction()
