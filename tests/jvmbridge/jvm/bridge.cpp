@@ -638,6 +638,12 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
             }
             values[i + 1] = &words[i + 1];
         }
+        if (slot == NUV_SLOT(DeleteLocalRef) && current_call) {
+            // The handle may come back for another object.
+            auto& held = current_call->bytes;
+            for (auto it = held.begin(); it != held.end();)
+                it = it->first == words[1] ? held.erase(it) : it + 1;
+        }
         uint64_t ret[2] = {0, 0};
         ffi_call(&jni_calls[slot].cif, FFI_FN(fn), ret, values.data());
         out.word(word_of_ffi_result(f->sig[0], ret));

@@ -200,15 +200,22 @@ JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_wildRegion(JNIEnv* env, jclass, 
     return static_cast<jint>(buf[0]);
 }
 
-// Two arrays held critical at once, as a copy between them does.
-JNIEXPORT void JNICALL Java_nuvtest_BridgeProbe_criticalCopy(JNIEnv* env, jclass, jbyteArray from, jbyteArray to)
+// Two arrays and a string held critical at once, as a copy between them
+// does; returns the string's last unit.
+JNIEXPORT jchar JNICALL Java_nuvtest_BridgeProbe_criticalCopy(JNIEnv* env, jclass, jbyteArray from, jbyteArray to,
+                                                              jstring s)
 {
     jsize n = env->GetArrayLength(from);
+    jsize units = env->GetStringLength(s);
     auto* src = static_cast<jbyte*>(env->GetPrimitiveArrayCritical(from, nullptr));
     auto* dst = static_cast<jbyte*>(env->GetPrimitiveArrayCritical(to, nullptr));
+    const jchar* text = env->GetStringCritical(s, nullptr);
     std::memcpy(dst, src, static_cast<size_t>(n));
+    jchar last = units > 0 ? text[units - 1] : 0;
+    env->ReleaseStringCritical(s, text);
     env->ReleasePrimitiveArrayCritical(to, dst, 0);
     env->ReleasePrimitiveArrayCritical(from, src, JNI_ABORT);
+    return last;
 }
 
 JNIEXPORT jobjectArray JNICALL Java_nuvtest_BridgeProbe_makeArray(JNIEnv* env, jclass, jint n)

@@ -82,8 +82,8 @@ class BridgeTest {
         assertThrows(StringIndexOutOfBoundsException.class, () -> BridgeProbe.wildRegion("abc", 1));
         assertThrows(StringIndexOutOfBoundsException.class, () -> BridgeProbe.wildRegion("abc", 2));
         byte[] copy = new byte[3];
-        BridgeProbe.criticalCopy(bs, copy);
-        assertArrayEquals(bs, copy);
+        assertEquals('\u20ac', BridgeProbe.criticalCopy(bs, copy, "x\u20ac"));
+        assertArrayEquals(bs, copy, "regions held at once");
         assertArrayEquals(new Object[] {"s0", "s1", "s2"}, BridgeProbe.makeArray(3));
         assertEquals(0, BridgeProbe.makeArray(0).length);
     }

@@ -34,7 +34,7 @@ public final class BridgeProbe {
     public static native void badRegion(byte[] a);
     public static native int criticalSum(byte[] a);
     public static native int wildRegion(Object target, int kind);
-    public static native void criticalCopy(byte[] from, byte[] to);
+    public static native char criticalCopy(byte[] from, byte[] to, String s);
     public static native Object[] makeArray(int n);
     public static native void throwIt(String message);
     public static native String catchIt(Callee c);
