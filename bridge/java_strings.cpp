@@ -15,7 +15,7 @@ constexpr jint stack_units = 256;
 java_string_text::java_string_text(object_access& access, jstring string) : is_null(string == nullptr)
 {
     if (string)
-        append_java_string(buffer, access, string);
+        failed = !append_java_string(buffer, access, string);
 }
 
 bool append_java_string(tutf_buffer& buffer, object_access& access, jstring string)
@@ -35,6 +35,8 @@ bool append_java_string(tutf_buffer& buffer, object_access& access, jstring stri
         units = heap.get();
     }
     access.get_string_region(string, 0, n, units);
+    if (exception_pending(access))
+        return false;
     return buffer.append_utf16(units, static_cast<uint32_t>(n));
 }
 

@@ -7,6 +7,8 @@
 #include "core/text_view.h"
 
 // The text of a Java string; a null string gives the empty text and is_null.
+// failed: the string could not be read (out of memory, an exception may be
+// pending); the text is then empty and must not be used as the string's.
 class java_string_text {
 public:
     java_string_text(object_access& access, jstring string);
@@ -16,6 +18,7 @@ public:
 
     tutf_buffer buffer;
     bool is_null;
+    bool failed = false;
 };
 
 // Appends the string's text (nothing for null or empty) in front of the
