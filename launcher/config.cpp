@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "win32_launcher.h"
+
 config_table parse_config(const char* bytes, size_t size)
 {
     const void* nul = std::memchr(bytes, 0, size);
@@ -26,11 +28,8 @@ config_table parse_config(const char* bytes, size_t size)
     return table;
 }
 
-namespace {
-
-std::optional<config_table> load_config()
+std::optional<config_table> module_config(HMODULE module)
 {
-    HMODULE module = GetModuleHandleA(nullptr);
     HRSRC found = FindResourceA(module, "CONFIG", "Text");
     if (!found)
         return std::nullopt;
@@ -41,12 +40,10 @@ std::optional<config_table> load_config()
     return parse_config(static_cast<const char*>(bytes), SizeofResource(module, found));
 }
 
-}  // namespace
-
 const config_table* launcher_config()
 {
     // Made once, on first use, whichever thread asks first.
-    static const std::optional<config_table> table = load_config();
+    static const std::optional<config_table> table = module_config(GetModuleHandleA(nullptr));
     return table ? &*table : nullptr;
 }
 

@@ -13,17 +13,22 @@ const char vm_error_title[] = "Nuv Launcher Error";
 bool find_java_runtime(launch_system& system, std::string* javaw)
 {
     std::string version, home;
-    if (!system.read_registry(registry_root::local_machine, java_key, "CurrentVersion", &version))
+    if (!system.read_registry(registry_root::local_machine, java_key, "CurrentVersion", &version)) {
+        system.note("java route", "no CurrentVersion of a Java runtime in the registry");
         return false;
+    }
     if (!system.read_registry(registry_root::local_machine, std::string(java_key) + "\\" + version,
-                              "JavaHome", &home))
+                              "JavaHome", &home)) {
+        system.note("java route", "no JavaHome for Java runtime version \"" + version + "\"");
         return false;
+    }
     for (const std::string& candidate : javaw_candidates(home)) {
         if (system.is_file(candidate)) {
             *javaw = candidate;
             return true;
         }
     }
+    system.note("java route", "no javaw.exe in the Java home \"" + home + "\"");
     return false;
 }
 
@@ -35,6 +40,8 @@ bool read_installed_vm(launch_system& system, std::string* base)
     *base = installed_vm_base(value);
     // A value too short to hold a path leaves nothing: an empty path would
     // name files of whatever the current directory is.
+    if (base->empty())
+        system.note("native route", "NuvFile10\\DLL value \"" + value + "\" is too short to name a file");
     return !base->empty();
 }
 
@@ -132,13 +139,19 @@ int launch_vm(const char* line, const char* launcher_path, const config_table* c
     launcher_path_parts parts;
     std::string params;
     if (launcher_path) {
-        bool use_java = is_exactly(config_value(config, "UseJavaVM", "false"), "true");
+        const char* use_java_value = config_value(config, "UseJavaVM", "false");
+        bool use_java = is_exactly(use_java_value, "true");
         params = config_value(config, "JavaVMParameters", "");
         parts = split_launcher_path(launcher_path);
-        if (use_java && find_java_runtime(system, &javaw)) {
+        if (!use_java) {
+            system.note("java route", std::string("not tried: UseJavaVM is \"") + use_java_value +
+                                          "\", not exactly \"true\"");
+        } else if (find_java_runtime(system, &javaw)) {
             std::string installed;
             java_ready = find_jar(system, launcher_path, &jar) ||
                          (read_installed_vm(system, &installed) && find_jar(system, installed, &jar));
+            system.note("java route", java_ready ? "ready: " + javaw + " with " + jar
+                                                 : "not taken: no nuv.jar beside the launcher or the installed VM");
         }
         for (const char* name : {"nuvw.exe", "nuv.exe"}) {
             std::string candidate = parts.directory + parts.separator + name;
@@ -147,18 +160,24 @@ int launch_vm(const char* line, const char* launcher_path, const config_table* c
                 break;
             }
         }
+    } else {
+        system.note("java route", "not tried: the launcher's own path is unknown");
     }
 
     narrow_text arguments = rebuild_arguments(
         line, launcher_path, [&system](const std::string& path) { return system.is_file(path); });
+    system.note("argument string", arguments.str());
     system.show_splash();
 
     int exit_code = -1;
-    if (java_ready &&
-        system.run(javaw, java_command_line(javaw, jar, parts, params, arguments.str()), &exit_code))
-        return exit_code;
+    if (java_ready) {
+        if (system.run(javaw, java_command_line(javaw, jar, parts, params, arguments.str()), &exit_code))
+            return exit_code;
+        system.note("java route", "not taken: " + javaw + " cannot be started");
+    }
 
     if (is_exactly(config_value(config, "UseNativeVM", "true"), "false")) {
+        system.note("native route", "not tried: UseNativeVM is \"false\"");
         system.show_error("Cannot find installed Java runtime.", "Program Launcher Error");
         return -1;
     }
@@ -174,12 +193,15 @@ int launch_vm(const char* line, const char* launcher_path, const config_table* c
             }
         }
         if (native_vm.empty()) {
+            system.note("native route", "no nuvw.exe or nuv.exe beside the launcher or named by NuvFile10\\DLL");
             system.show_error("Cannot find Nuv VM Executable", vm_error_title);
             return -1;
         }
     }
 
+    system.note("native route", "chosen: " + native_vm);
     if (!system.run(native_vm, native_command_line(native_vm, arguments.str()), &exit_code)) {
+        system.note("native route", native_vm + " cannot be started");
         system.show_error("Cannot run Nuv VM Executable", vm_error_title);
         return -1;
     }

@@ -25,6 +25,9 @@ public:
     virtual bool run(const std::string& program, const std::string& command_line,
                      int* exit_code) = 0;
     virtual void show_error(const char* text, const char* title) = 0;
+    // A decision of the run and its reason, for nuv-tailor explain; the
+    // launcher itself keeps no log.
+    virtual void note(const char* topic, const std::string& fact) { (void)topic, (void)fact; }
 };
 
 // The launcher's path split at its last backslash (or, without one, its last

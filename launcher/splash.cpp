@@ -32,12 +32,10 @@ struct splash_state {
 
 splash_state the_splash;
 
-// A DIB section holding a copy of the resource's rows; null when the bitmap
-// is refused or cannot be made.
-HBITMAP make_splash_bitmap(const uint8_t* data, size_t size, bmp_layout& layout)
+// A DIB section holding a copy of the planned bitmap's rows; null when it
+// cannot be made.
+HBITMAP make_splash_bitmap(const uint8_t* data, const bmp_layout& layout)
 {
-    if (plan_bmp(data, size, layout) != bmp_fault::none)
-        return nullptr;
     std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + size_t(layout.palette_size) * 4);
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
     header->biSize = sizeof(BITMAPINFOHEADER);
@@ -68,22 +66,6 @@ HBITMAP make_splash_bitmap(const uint8_t* data, size_t size, bmp_layout& layout)
     }
     copy_bmp_rows(data, layout, static_cast<uint8_t*>(bits));
     return bitmap;
-}
-
-// The configured bitmap for this screen, or null for no splash.
-HBITMAP load_chosen_bitmap(HINSTANCE module, const config_table& config, bmp_layout& layout)
-{
-    auto choice = choose_splash(config, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    if (!choice)
-        return nullptr;
-    HRSRC found = FindResourceA(module, choice->name.c_str(), "SplashScreen");
-    if (!found)
-        return nullptr;
-    HGLOBAL loaded = LoadResource(module, found);
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (!data)
-        return nullptr;
-    return make_splash_bitmap(static_cast<const uint8_t*>(data), SizeofResource(module, found), layout);
 }
 
 LRESULT CALLBACK splash_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -147,8 +129,11 @@ void showSplash(HINSTANCE module)
     const config_table* config = launcher_config();
     if (!config)
         return;
-    bmp_layout layout;
-    HBITMAP bitmap = load_chosen_bitmap(module, *config, layout);
+    splash_plan plan = plan_splash(module, *config, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    if (!plan.shown())
+        return;
+    const bmp_layout& layout = plan.layout;
+    HBITMAP bitmap = make_splash_bitmap(plan.data, layout);
     if (!bitmap)
         return;
 
@@ -166,4 +151,23 @@ void showSplash(HINSTANCE module)
         return;
     CloseHandle(thread);
     WaitForSingleObject(the_splash.paintSignal, first_paint_wait_ms);
+}
+
+splash_plan plan_splash(HMODULE module, const config_table& config, int screen_width, int screen_height)
+{
+    splash_plan plan;
+    plan.entry = choose_splash(config, screen_width, screen_height);
+    if (!plan.entry)
+        return plan;
+    HRSRC found = FindResourceA(module, plan.entry->name.c_str(), "SplashScreen");
+    if (!found)
+        return plan;
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data)
+        return plan;
+    plan.data = static_cast<const uint8_t*>(data);
+    plan.size = SizeofResource(module, found);
+    plan.fault = plan_bmp(plan.data, plan.size, plan.layout);
+    return plan;
 }

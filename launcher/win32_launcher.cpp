@@ -12,29 +12,12 @@ class win32_launch_system : public launch_system {
 public:
     explicit win32_launch_system(HINSTANCE module) : module_(module) {}
 
-    bool is_file(const std::string& path) override
-    {
-        DWORD attributes = GetFileAttributesA(path.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    }
+    bool is_file(const std::string& path) override { return win32_is_file(path); }
 
     bool read_registry(registry_root root, const std::string& key, const char* value,
                        std::string* text) override
     {
-        HKEY top = root == registry_root::local_machine ? HKEY_LOCAL_MACHINE : HKEY_CLASSES_ROOT;
-        unique_hkey opened;
-        if (RegOpenKeyExA(top, key.c_str(), 0, KEY_QUERY_VALUE, opened.out()) != ERROR_SUCCESS)
-            return false;
-        // One byte more than is read, so that a value stored without its
-        // terminating 0 still ends.
-        char data[261] = {};
-        DWORD size = 260;
-        if (RegQueryValueExA(opened.get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(data),
-                             &size) != ERROR_SUCCESS)
-            return false;
-        data[size < 260 ? size : 260] = 0;
-        *text = data;
-        return true;
+        return win32_read_registry(root, key, value, text);
     }
 
     void show_splash() override { showSplash(module_); }
@@ -67,32 +50,74 @@ private:
     HINSTANCE module_;
 };
 
-// The wide line: the user's text merged into the launch-line resource.
-wide_text merged_line(HINSTANCE module, const wchar_t* user_text)
+}  // namespace
+
+bool win32_is_file(const std::string& path)
 {
-    HRSRC found = FindResourceA(module, "CommandLine", "Text");
-    if (!found)
-        found = FindResourceA(module, "LaunchLine", "Text");
-    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
-    const void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (!bytes)
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool win32_read_registry(registry_root root, const std::string& key, const char* value, std::string* text)
+{
+    HKEY top = root == registry_root::local_machine ? HKEY_LOCAL_MACHINE : HKEY_CLASSES_ROOT;
+    unique_hkey opened;
+    if (RegOpenKeyExA(top, key.c_str(), 0, KEY_QUERY_VALUE, opened.out()) != ERROR_SUCCESS)
+        return false;
+    // One byte more than is read, so that a value stored without its
+    // terminating 0 still ends.
+    char data[261] = {};
+    DWORD size = 260;
+    if (RegQueryValueExA(opened.get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) !=
+        ERROR_SUCCESS)
+        return false;
+    data[size < 260 ? size : 260] = 0;
+    *text = data;
+    return true;
+}
+
+const char* find_launch_line(HMODULE module, const char** bytes, size_t* size)
+{
+    for (const char* name : {"CommandLine", "LaunchLine"}) {
+        HRSRC found = FindResourceA(module, name, "Text");
+        if (!found)
+            continue;
+        HGLOBAL loaded = LoadResource(module, found);
+        const void* data = loaded ? LockResource(loaded) : nullptr;
+        if (!data)
+            return nullptr;
+        *bytes = static_cast<const char*>(data);
+        *size = SizeofResource(module, found);
+        return name;
+    }
+    return nullptr;
+}
+
+wide_text merged_line(HMODULE module, const wchar_t* user_text)
+{
+    const char* bytes = nullptr;
+    size_t size = 0;
+    if (!find_launch_line(module, &bytes, &size))
         return merge_command_line(user_text, nullptr);
-    wide_text launch_line =
-        widen_launch_line(static_cast<const char*>(bytes), SizeofResource(module, found));
+    wide_text launch_line = widen_launch_line(bytes, size);
     return merge_command_line(user_text, &launch_line);
 }
 
-}  // namespace
+bool launcher_path(HMODULE module, std::string* path)
+{
+    char buffer[MAX_PATH];
+    DWORD length = GetModuleFileNameA(module, buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    *path = std::string(buffer, length);
+    return true;
+}
 
 int launcher_main(HINSTANCE module)
 {
     narrow_text line = narrow_line(merged_line(module, skip_program_name(GetCommandLineW())));
-
-    // A path cut short by the buffer would name the wrong folder.
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-    bool path_known = length > 0 && length < MAX_PATH;
-
+    std::string path;
+    bool path_known = launcher_path(module, &path);
     win32_launch_system system(module);
-    return launch_vm(line.data(), path_known ? path : nullptr, launcher_config(), system);
+    return launch_vm(line.data(), path_known ? path.c_str() : nullptr, launcher_config(), system);
 }

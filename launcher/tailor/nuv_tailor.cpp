@@ -4,6 +4,7 @@
 //   nuv-tailor write SOURCE.exe OUTPUT.exe [--launch-line TEXT | --command-line TEXT]
 //                    [--config TEXT] [--splash NAME BITMAP.bmp]...
 //   nuv-tailor list FILE.exe
+//   nuv-tailor explain [--json] COPY.exe [ARGS...]
 //
 // A write is checked before anything is written: the output file appears only
 // when the whole copy was made and reads back as asked.
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "config.h"
+#include "explain.h"
+#include "command_line.h"
 #include "pe_resources.h"
 #include "splash_bitmap.h"
 #include "splash_choice.h"
@@ -28,7 +31,8 @@ namespace {
 const char usage[] =
     "usage: nuv-tailor write SOURCE.exe OUTPUT.exe [--launch-line TEXT | --command-line TEXT]\n"
     "                        [--config TEXT] [--splash NAME BITMAP.bmp]...\n"
-    "       nuv-tailor list FILE.exe\n";
+    "       nuv-tailor list FILE.exe\n"
+    "       nuv-tailor explain [--json] COPY.exe [ARGS...]\n";
 
 struct failure {
     std::string text;
@@ -316,6 +320,28 @@ int write(const write_request& r)
     return 0;
 }
 
+// ARGS are passed on as the copy would get them: the rest of this program's
+// command line, unchanged.
+int explain(int argc, char** argv)
+{
+    int at = 2;
+    bool json = at < argc && std::string(argv[at]) == "--json";
+    if (json)
+        ++at;
+    if (at >= argc)
+        throw failure{"explain needs a launcher copy"};
+    std::string copy = argv[at];
+    const wchar_t* user_text = skip_program_name(GetCommandLineW());
+    for (int skipped = 1; skipped <= at; ++skipped)
+        user_text = skip_argument(user_text);
+    explanation e;
+    std::string error;
+    if (!explain_copy(copy, user_text, e, error))
+        throw failure{"cannot read " + error};
+    std::fputs((json ? explanation_json(e) : explanation_text(e)).c_str(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -326,6 +352,8 @@ int main(int argc, char** argv)
             return list(argv[2]);
         if (command == "write")
             return write(parse_write(argc, argv));
+        if (command == "explain")
+            return explain(argc, argv);
         std::fputs(usage, stderr);
         return 2;
     } catch (const failure& f) {

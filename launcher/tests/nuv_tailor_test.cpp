@@ -59,6 +59,7 @@ std::vector<std::string> folder_names(const std::string& folder)
 class NuvTailor : public ::testing::Test {
 protected:
     temp_folder dir{"nuvt"};
+    int runs = 0;
 
     std::string at(const std::string& name) const { return dir / name; }
 
@@ -74,7 +75,9 @@ protected:
         for (const auto& a : args)
             line += " " + quoted(a);
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        std::string log = at("tool-output.txt");
+        // A log of its own each run: Wine's desktop process, started by the
+        // tool's first window call, inherits the handle and keeps the file open.
+        std::string log = at("tool-output-" + std::to_string(++runs) + ".txt");
         HANDLE out = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         STARTUPINFOA si{};
@@ -255,4 +258,46 @@ TEST_F(NuvTailor, WithoutArgumentsShowsUsage)
     run_result r = run({});
     EXPECT_EQ(2u, r.exit_code);
     EXPECT_NE(std::string::npos, r.output.find("usage: nuv-tailor write")) << r.output;
+}
+
+TEST_F(NuvTailor, ExplainsACopyAsTextAndAsJson)
+{
+    std::string small = bitmap("small.bmp", bmp_spec{30, 20, 8});
+    run_result w = run({"write", built_file("tailored_bare.exe"), at("Zorbit.exe"), "--launch-line",
+                        "Zorbit.nuv\r\nsecond", "--config", "UseNativeVM=false|SplashScreen=640x480;SMALL",
+                        "--splash", "SMALL", small});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+
+    run_result text = run({"explain", at("Zorbit.exe"), "a", "x y"});
+    ASSERT_EQ(0u, text.exit_code) << text.output;
+    for (const char* line : {"launch line: LaunchLine \"Zorbit.nuv\\r\\nsecond\"\n", "config: UseNativeVM=false\n",
+                             "config: SplashScreen=640x480;SMALL\n", "user arguments: \"\"a\" \"x y\"\"\n",
+                             "merged line: \" Zorbit.nuv \"a\" \"x y\"\"\n",
+                             "argument string: Zorbit.nuv \"a\" \"x y\"\n",
+                             "splash: entry chosen: 640x480;SMALL\n",
+                             "native route: not tried: UseNativeVM is \"false\"\n",
+                             "message box title: Program Launcher Error\n",
+                             "message box text: Cannot find installed Java runtime.\n", "exit code: -1\n"})
+        EXPECT_NE(std::string::npos, text.output.find(line)) << line << "in\n" << text.output;
+
+    run_result json = run({"explain", "--json", at("Zorbit.exe"), "a", "x y"});
+    ASSERT_EQ(0u, json.exit_code) << json.output;
+    EXPECT_NE(std::string::npos, json.output.find("{\"topic\": \"launch line\", \"fact\": "
+                                                  "\"LaunchLine \\\"Zorbit.nuv\\\\r\\\\nsecond\\\"\"}"))
+        << json.output;
+    EXPECT_NE(std::string::npos, json.output.find("\"message_box\": {\"title\": \"Program Launcher Error\", "
+                                                  "\"text\": \"Cannot find installed Java runtime.\"}"))
+        << json.output;
+    // The same facts, one a line in the text and one an object in JSON.
+    auto count = [](const std::string& s, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(text.output, "\n"), count(json.output, "{\"topic\": "));
+
+    run_result missing = run({"explain", at("missing.exe")});
+    EXPECT_EQ(1u, missing.exit_code);
+    EXPECT_NE(std::string::npos, missing.output.find("nuv-tailor: cannot read")) << missing.output;
 }

@@ -6,67 +6,9 @@
 
 #include <memory>
 
-#include "rig/launcher_rig.h"
+#include "search_fixture.h"
 
 namespace {
-
-const char java_key[] = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
-const char java_version[] = "nuv-test";
-
-class LauncherSearch : public ::testing::Test {
-protected:
-    void SetUp() override { set_vm_exit_code(0); }
-
-    // Later settings may live in keys the earlier ones made.
-    void TearDown() override
-    {
-        while (!settings.empty())
-            settings.pop_back();
-    }
-
-    void install_launcher(const char* copy)
-    {
-        ASSERT_TRUE(install(copy, launcher));
-    }
-
-    // A Java runtime at home, with a stand-in javaw.exe unless told otherwise.
-    void install_java(const std::string& home, bool with_javaw = true)
-    {
-        if (with_javaw) {
-            ASSERT_TRUE(install("vm_standin.exe", home + "\\bin\\javaw.exe"));
-        }
-        settings.push_back(std::make_unique<registry_setting>(HKEY_LOCAL_MACHINE, java_key,
-                                                              "CurrentVersion", java_version));
-        settings.push_back(std::make_unique<registry_setting>(
-            HKEY_LOCAL_MACHINE, std::string(java_key) + "\\" + java_version, "JavaHome", home));
-        for (auto& setting : settings)
-            ASSERT_TRUE(setting->ok());
-    }
-
-    void set_installed_vm(const std::string& value)
-    {
-        settings.push_back(
-            std::make_unique<registry_setting>(HKEY_CLASSES_ROOT, "NuvFile10\\DLL", nullptr, value));
-        ASSERT_TRUE(settings.back()->ok());
-    }
-
-    DWORD run(const std::wstring& user_text)
-    {
-        return run_to_end(launcher, L"\"" + wide(launcher) + L"\" " + user_text);
-    }
-
-    std::string class_path(const std::string& jar)
-    {
-        return "\"" + jar + ";" + folder.path() + "\\lib\\*;" + folder.path() + "\\Zorbit-lib\\*\"";
-    }
-
-    temp_folder folder;
-    temp_folder java{"nuvjre"};
-    std::string launcher = folder / "Zorbit.exe";
-    std::string nuvw = folder / "nuvw.exe";
-    std::string javaw = java / "bin\\javaw.exe";
-    std::vector<std::unique_ptr<registry_setting>> settings;
-};
 
 TEST_F(LauncherSearch, JavaRuntimeRunsTheApplication)
 {

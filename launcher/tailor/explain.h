@@ -1,0 +1,31 @@
+// nuv-tailor explain: what a launcher copy would do on this machine, told by
+// the launcher's own decision code run against the real system, read-only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct explain_fact {
+    std::string topic;
+    std::string text;
+};
+
+struct explanation {
+    std::vector<explain_fact> facts;
+    bool would_start = false;  // else a message box ends the run
+    std::string program, command_line;
+    std::string message_title, message_text;
+};
+
+// copy: the launcher copy; user_text: what the copy would find after its own
+// name on its command line. False, with the reason in error, when the copy
+// cannot be read.
+bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation& out, std::string& error);
+
+// One fact a line ("topic: text"), or the same facts as a JSON object.
+std::string explanation_text(const explanation& e);
+std::string explanation_json(const explanation& e);
+
+// Past one argument of a command line as the C runtime splits it, and the
+// blanks after it.
+const wchar_t* skip_argument(const wchar_t* text);

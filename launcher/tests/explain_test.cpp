@@ -1,0 +1,205 @@
+// nuv-tailor explain tells what a launcher copy will do, and the copy then
+// does exactly that: the same VM, the same command line, the same message box
+// and the same splash, for each route the launcher can take.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "search_fixture.h"
+#include "splash_screen.h"
+
+namespace {
+
+const std::string tool = std::string("Z:") + NUV_TAILOR_EXE;
+
+enum class java_kind { none, ready, broken };
+enum class beside_kind { none, nuvw, broken_nuvw };
+
+struct agreement_case {
+    const char* name;
+    const char* copy;
+    java_kind java;
+    const char* jar;           // "launcher", "vm" or null: where nuv.jar lies
+    const char* installed_vm;  // NuvFile10\DLL, "*" for the VM folder; null: none
+    beside_kind beside;        // what lies beside the launcher
+    bool vm_nuv;               // a nuv.exe in the VM folder
+    bool app_file;             // Zorbit.nuv beside the launcher
+    const wchar_t* user_text;
+};
+
+// What explain printed: each topic's facts in order.
+std::multimap<std::string, std::string> read_facts(const std::string& text)
+{
+    std::multimap<std::string, std::string> facts;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t colon = line.find(": ");
+        if (colon != std::string::npos)
+            facts.emplace(line.substr(0, colon), line.substr(colon + 2));
+    }
+    return facts;
+}
+
+std::string fact(const std::multimap<std::string, std::string>& facts, const std::string& topic)
+{
+    auto found = facts.find(topic);
+    return found == facts.end() ? std::string() : found->second;
+}
+
+class ExplainAgrees : public LauncherSearch, public ::testing::WithParamInterface<agreement_case> {
+protected:
+    void TearDown() override
+    {
+        SetEnvironmentVariableA("NUV_STANDIN_HOLD", nullptr);
+        LauncherSearch::TearDown();
+    }
+
+    void set_up(const agreement_case& c)
+    {
+        install_launcher(c.copy);
+        if (c.java != java_kind::none)
+            install_java(java.path(), c.java == java_kind::ready);
+        if (c.java == java_kind::broken) {
+            ASSERT_TRUE(write_file(javaw, "not a program"));
+        }
+        if (c.jar) {
+            ASSERT_TRUE(write_file((std::string(c.jar) == "vm" ? vm / "nuv.jar" : folder / "nuv.jar"), "jar"));
+        }
+        if (c.installed_vm) {
+            std::string value = c.installed_vm;
+            value.replace(value.find('*'), 1, vm.path());
+            set_installed_vm(value);
+        }
+        if (c.beside == beside_kind::nuvw) {
+            ASSERT_TRUE(install("vm_standin.exe", nuvw));
+        } else if (c.beside == beside_kind::broken_nuvw) {
+            ASSERT_TRUE(write_file(nuvw, "not a program"));
+        }
+        if (c.vm_nuv) {
+            ASSERT_TRUE(install("vm_standin.exe", vm / "nuv.exe"));
+        }
+        if (c.app_file) {
+            ASSERT_TRUE(write_file(folder / "Zorbit.nuv", "app"));
+        }
+    }
+
+    // nuv-tailor explain COPY USER_TEXT, its standard output.
+    std::string explain(const std::wstring& user_text)
+    {
+        std::wstring line = L"\"" + wide(tool) + L"\" explain \"" + wide(launcher) + L"\" " + user_text;
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        std::string log = folder / "explain.txt";
+        HANDLE out = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, out);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = out;
+        si.hStdError = out;
+        PROCESS_INFORMATION pi{};
+        std::vector<wchar_t> buffer(line.begin(), line.end());
+        buffer.push_back(0);
+        std::wstring program = wide(tool);
+        BOOL started = CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, nullptr, &si, &pi);
+        CloseHandle(out);
+        EXPECT_TRUE(started) << "cannot start nuv-tailor";
+        if (!started)
+            return "";
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 30000));
+        DWORD code = 99;
+        GetExitCodeProcess(pi.hProcess, &code);
+        EXPECT_EQ(0u, code);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        std::ifstream in(log, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    temp_folder vm{"nuv vm"};
+};
+
+TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
+{
+    const agreement_case& c = GetParam();
+    set_up(c);
+    if (HasFatalFailure())
+        return;
+    std::string text = explain(c.user_text);
+    auto facts = read_facts(text);
+    std::string program = fact(facts, "start program");
+    std::string title = fact(facts, "message box title");
+    std::string splash;
+    for (auto [at, end] = facts.equal_range("splash"); at != end; ++at)
+        splash = at->second;  // the last splash fact is the outcome
+    ASSERT_TRUE(program.empty() != title.empty()) << "explain names neither a start nor a message\n" << text;
+
+    // The stand-in VM waits while the test looks for the splash.
+    std::string hold_name = "nuv_explain_hold_" + std::to_string(GetCurrentProcessId());
+    HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, hold_name.c_str());
+    SetEnvironmentVariableA("NUV_STANDIN_HOLD", hold_name.c_str());
+    set_vm_exit_code(6);
+    child_process child;
+    ASSERT_TRUE(child.start(launcher, L"\"" + wide(launcher) + L"\" " + c.user_text));
+    DWORD code = 0;
+    if (!title.empty()) {
+        HWND box = find_message_box(child.id(), 15000);
+        ASSERT_NE(nullptr, box) << "explain foretold a message box\n" << text;
+        EXPECT_EQ(title, window_text(box));
+        EXPECT_EQ(fact(facts, "message box text"), message_box_text(box));
+        EXPECT_EQ("-1", fact(facts, "exit code"));
+        press_ok(box);
+        ASSERT_TRUE(child.wait(15000, &code));
+        EXPECT_EQ(0xFFFFFFFFu, code);
+    } else {
+        vm_record record;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 20000 && !record.found; Sleep(20))
+            record = read_vm_record(program);
+        ASSERT_TRUE(record.found) << program << " did not start\n" << text;
+        EXPECT_EQ(fact(facts, "start command line"), record.command_line);
+        // The splash comes up before the VM starts.
+        bool shown = FindWindowA("NUV_SPLASH", nullptr) != nullptr;
+        EXPECT_EQ(splash.rfind("shown:", 0) == 0, shown) << splash;
+        SetEvent(hold);
+        ASSERT_TRUE(child.wait(20000, &code));
+        EXPECT_EQ(6u, code);
+    }
+    SetEvent(hold);
+    CloseHandle(hold);
+}
+
+constexpr java_kind no_java = java_kind::none, java_ready = java_kind::ready, java_broken = java_kind::broken;
+constexpr beside_kind none = beside_kind::none, nuvw = beside_kind::nuvw, broken = beside_kind::broken_nuvw;
+
+INSTANTIATE_TEST_SUITE_P(Routes, ExplainAgrees, ::testing::Values(
+    agreement_case{"JavaWithOptions", "tl_java.exe", java_ready, "launcher", nullptr, nuvw, false, false, L"-+ -v -- a"},
+    agreement_case{"JavaParametersAndApplicationFile", "tl_java_params.exe", java_ready, "launcher", nullptr, none,
+                   false, true, L""},
+    agreement_case{"JarOfTheInstalledVm", "tl_java.exe", java_ready, "vm", "\"*\\nuvw.exe\"", none, false, false,
+                   L"a \"b c\""},
+    agreement_case{"CapitalTrueTakesTheNativeVm", "tl_java_capital.exe", java_ready, "launcher", nullptr, nuvw,
+                   false, false, L"a"},
+    agreement_case{"NoJarTakesTheNativeVm", "tl_java.exe", java_ready, nullptr, nullptr, nuvw, false, false, L"a"},
+    agreement_case{"JavaThatCannotStart", "tl_java.exe", java_broken, "launcher", nullptr, nuvw, false, false, L"a"},
+    agreement_case{"InstalledVmDerived", "tl_zorbit.exe", no_java, nullptr, "\"*\\nuvw.exe\"", none, true, false,
+                   L"a"},
+    agreement_case{"NoJavaRuntime", "tl_java_only.exe", no_java, "launcher", nullptr, none, false, false, L"a"},
+    agreement_case{"JavaNotChosen", "tl_native_off.exe", java_ready, "launcher", nullptr, none, false, false, L"a"},
+    agreement_case{"NoVm", "tl_zorbit.exe", no_java, nullptr, nullptr, none, false, false, L"a"},
+    agreement_case{"InstalledVmMissing", "tl_zorbit.exe", no_java, nullptr, "\"*\\missing\\nuvw.exe\"", none, false,
+                   false, L"a"},
+    agreement_case{"VmCannotRun", "tl_zorbit.exe", no_java, nullptr, nullptr, broken, false, false, L"a"},
+    agreement_case{"SplashShown", "tl_splash.exe", no_java, nullptr, nullptr, nuvw, false, false, L""},
+    agreement_case{"SplashRefused", "tl_splash_refused.exe", no_java, nullptr, nullptr, nuvw, false, false, L""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
