@@ -217,6 +217,46 @@ TEST(ModifiedUtf8, BytesThatStartNoSequence)
     EXPECT_EQ(0x1234, out[1]);
 }
 
+TEST(ModifiedUtf8, LengthOfHugeTextDoesNotWrap)
+{
+    // The count continues from the bytes before: sums near and past 2^32
+    // without gigabytes of text. 1.43 G units of U+20AC take 4.3 GB.
+    const wchar_t euro[] = {0x20AC, 0x20AC};
+    const wchar_t nul[] = {0};
+    struct {
+        uint64_t before;
+        const wchar_t* units;
+        uint32_t n;
+        uint64_t bytes;
+    } cases[] = {
+        {0, euro, 2, 6},
+        {0xFFFFFFFEull, euro, 1, 0x100000001ull},
+        {0xFFFFFFFFull, L"a", 1, 0x100000000ull},
+        {0x7FFFFFFFull, nul, 1, 0x80000001ull},
+        {3ull * 1430000000ull, euro, 2, 3ull * 1430000002ull},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.bytes, modified_utf8_length(c.units, c.n, c.before)) << c.before;
+}
+
+// 2^31 + 8 units of U+0000 take 2^32 + 16 bytes, which a 32-bit count sees as
+// 16. The units are zero pages that are never written, so they cost address
+// space only; the buffer must refuse them and stay as it was.
+TEST(ModifiedUtf8, BufferRefusesTextPastTheCounts)
+{
+    const uint32_t n = 0x80000008u;
+    void* zeros = VirtualAlloc(nullptr, static_cast<SIZE_T>(n) * sizeof(wchar_t), MEM_RESERVE | MEM_COMMIT,
+                               PAGE_READONLY);
+    if (!zeros)
+        GTEST_SKIP() << "no room for 4 GB of address space";
+    tutf_buffer b;
+    ASSERT_TRUE(b.append_text("ab"));
+    EXPECT_FALSE(b.append_utf16(static_cast<const wchar_t*>(zeros), n));
+    EXPECT_STREQ("ab", b.text());
+    EXPECT_EQ(3u, b.count);
+    VirtualFree(zeros, 0, MEM_RELEASE);
+}
+
 TEST(ModifiedUtf8, CharacterCount)
 {
     EXPECT_EQ(3, utf8_character_count("abc", 3));
