@@ -124,14 +124,23 @@ const char* tconstant_string::utf8_text()
     tsection_guard guard(string_forms_lock().section());
     if (utf8_)
         return utf8_;
+    // A form that cannot be made has length 0, so that no caller reads the
+    // length's worth of bytes from the empty text it gets instead.
+    if (!utf16_) {
+        utf8_length_ = 0;
+        return "";
+    }
     uint32_t n = static_cast<uint32_t>(utf16_units_);
     uint64_t bytes = modified_utf8_length(units, n);
     char* u = bytes > max_text_bytes ? nullptr : static_cast<char*>(std::malloc(static_cast<size_t>(bytes) + 1));
-    if (!u)
+    if (!u) {
+        utf8_length_ = 0;
         return "";
+    }
     encode_modified_utf8(units, n, u);
     u[bytes] = 0;
     utf8_ = u;
+    utf8_length_ = static_cast<int32_t>(bytes);
     if (utf8_length_ == characters_ && !text_8bit_)
         text_8bit_ = utf8_;
     return utf8_;
@@ -164,6 +173,21 @@ int32_t tconstant_string::utf16_length()
     utf16_text();
     tsection_guard guard(string_forms_lock().section());
     return utf16_units_;
+}
+
+text_view tconstant_string::utf8_view()
+{
+    utf8_text();
+    tsection_guard guard(string_forms_lock().section());
+    if (!utf8_)
+        return text_view("", 0);
+    return text_view(utf8_, utf8_length_);
+}
+
+int32_t tconstant_string::utf8_length() const
+{
+    tsection_guard guard(string_forms_lock().section());
+    return utf8_length_;
 }
 
 bool tconstant_string::has_utf16() const
