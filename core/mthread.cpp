@@ -242,11 +242,14 @@ int32_t mThread::start_error()
 
 bool mThread::start(bool release_caller)
 {
+    // Pinning takes the loader lock: never under the registry lock.
+    HMODULE module = pin_code_module();
     tsignal_lock& lock = thread_registry_lock();
     lock.enter();
     if (started_) {
         bool running = state_ == 0 && !ended_;
         lock.leave();
+        unpin_code_module(module);
         if (!running)
             return false;
         if (release_caller)
@@ -259,7 +262,7 @@ bool mThread::start(bool release_caller)
         add_ref(this); // the running thread's own reference
         record->thread = this;
         record_ = record;
-        if (create_os_thread(record, body, this, &parameters)) {
+        if (create_pinned_os_thread(module, record, body, this, &parameters)) {
             lock.leave();
             if (release_caller)
                 release(this);
@@ -273,6 +276,7 @@ bool mThread::start(bool release_caller)
     }
     state_ = 2;
     lock.leave();
+    unpin_code_module(module);
     finish_monitor.set_flag();
     if (record)
         release(this);
