@@ -94,14 +94,27 @@ TEST(FixedStorage, UsedUntilOutgrownAndNeverFreed)
 
 TEST(FixedStorage, EmptyBufferTakesAllOfIt)
 {
-    wchar_t storage[16];
-    twchar_buffer b;
-    b.use_fixed_storage(storage, 16);
-    b.capacity = 0; // storage lent but not yet in use
-    b.data = nullptr;
-    ASSERT_TRUE(b.ensure(1));
-    EXPECT_EQ(static_cast<void*>(storage), b.data);
-    EXPECT_EQ(16u, b.capacity);
+    // Storage lent but not yet in use (capacity 0): a need up to its size
+    // takes all of it, one more goes to the heap.
+    struct {
+        uint32_t required;
+        bool lent_storage;
+        uint32_t capacity;
+    } cases[] = {
+        {1, true, 16},
+        {16, true, 16},  // exactly the lent size
+        {17, false, 17},
+    };
+    for (auto& c : cases) {
+        wchar_t storage[16];
+        twchar_buffer b;
+        b.use_fixed_storage(storage, 16);
+        b.capacity = 0;
+        b.data = nullptr;
+        ASSERT_TRUE(b.ensure(c.required)) << c.required;
+        EXPECT_EQ(c.lent_storage, b.data == static_cast<void*>(storage)) << c.required;
+        EXPECT_EQ(c.capacity, b.capacity) << c.required;
+    }
 }
 
 TEST(Buffers, InsertSpaceAndReserve)
