@@ -228,6 +228,12 @@ bool mThread::started()
     return started_;
 }
 
+bool mThread::finished()
+{
+    tsection_guard guard(thread_registry_lock().section());
+    return finished_;
+}
+
 int32_t mThread::state()
 {
     tsection_guard guard(thread_registry_lock().section());
@@ -247,7 +253,7 @@ bool mThread::start(bool release_caller)
     tsignal_lock& lock = thread_registry_lock();
     lock.enter();
     if (started_) {
-        bool running = state_ == 0 && !ended_;
+        bool running = !finished_;
         lock.leave();
         unpin_code_module(module);
         if (!running)
@@ -275,6 +281,7 @@ bool mThread::start(bool release_caller)
         start_error_ = parameters.error = ERROR_NOT_ENOUGH_MEMORY;
     }
     state_ = 2;
+    finished_ = true;
     lock.leave();
     unpin_code_module(module);
     finish_monitor.set_flag();
@@ -297,7 +304,7 @@ void mThread::body(void* self)
     t->run();
     {
         tsection_guard guard(thread_registry_lock().section());
-        t->ended_ = true;
+        t->finished_ = true;
     }
     t->finish_monitor.set_flag();
     {

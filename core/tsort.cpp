@@ -101,7 +101,8 @@ bool tindex_sorter::sort(tcompare_ints* comparator, void** array, int32_t n, boo
         return false;
     for (int32_t i = 0; i < n; ++i)
         order[i] = i;
-    comparator->set_items(array, n);
+    if (auto* objects = dynamic_cast<tcompare_objects*>(comparator))
+        objects->set_items(array, n);
 
     int32_t* merge_space = nullptr;
     int32_t* own_space = nullptr;
