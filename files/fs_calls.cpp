@@ -12,6 +12,7 @@ const fs_api system_api = {
     GetDiskFreeSpaceExW, GetDiskFreeSpaceExA, GetVolumeInformationW, GetVolumeInformationA,
     GetDriveTypeW, GetDriveTypeA, GetLogicalDriveStringsW, GetLogicalDriveStringsA,
     GetCurrentDirectoryW, GetCurrentDirectoryA,
+    FindNextFileW, FindNextFileA, SetFileAttributesW, SetFileAttributesA,
 };
 
 const fs_api* api_in_use = &system_api;
@@ -383,4 +384,27 @@ DWORD fs_get_current_directory(tutf_buffer& out)
         return 0;
     }
     return got;
+}
+
+BOOL fs_find_next_file(HANDLE find, WIN32_FIND_DATAW* data)
+{
+    if (api().find_next_file_w(find, data))
+        return TRUE;
+    if (!wide_not_implemented())
+        return FALSE;
+    WIN32_FIND_DATAA a{};
+    if (!api().find_next_file_a(find, &a))
+        return FALSE;
+    widen_find_data(a, data);
+    return TRUE;
+}
+
+BOOL fs_set_file_attributes(text_view path, DWORD attributes)
+{
+    fs_path p(path);
+    if (api().set_file_attributes_w(p.w(), attributes))
+        return TRUE;
+    if (!wide_not_implemented())
+        return FALSE;
+    return api().set_file_attributes_a(p.a(), attributes);
 }

@@ -34,6 +34,10 @@ DWORD fs_get_logical_drive_strings(tutf_buffer& out);
 // Appends the current directory; 0 on failure (nothing appended).
 DWORD fs_get_current_directory(tutf_buffer& out);
 
+// The next entry of a find begun by fs_find_first_file, as a wide record.
+BOOL fs_find_next_file(HANDLE find, WIN32_FIND_DATAW* data);
+BOOL fs_set_file_attributes(text_view path, DWORD attributes);
+
 // Adds SEM_FAILCRITICALERRORS to the process's error mode, keeping the rest.
 void fs_fail_critical_errors();
 
@@ -69,6 +73,10 @@ struct fs_api {
     decltype(&GetLogicalDriveStringsA) get_logical_drive_strings_a;
     decltype(&GetCurrentDirectoryW) get_current_directory_w;
     decltype(&GetCurrentDirectoryA) get_current_directory_a;
+    decltype(&FindNextFileW) find_next_file_w;
+    decltype(&FindNextFileA) find_next_file_a;
+    decltype(&SetFileAttributesW) set_file_attributes_w;
+    decltype(&SetFileAttributesA) set_file_attributes_a;
 };
 // The real functions.
 const fs_api& fs_system_api();
