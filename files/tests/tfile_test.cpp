@@ -13,6 +13,7 @@
 
 #include "core/unique_win32.h"
 #include "files/file_listing.h"
+#include "files/file_stream.h"
 #include "files/file_permissions.h"
 #include "files/tests/file_test_dir.h"
 #include "files/tfile.h"
@@ -245,6 +246,94 @@ TEST_F(Tfile, PermissionsReadSetAndCleared)
     EXPECT_EQ(dir.getSetPermissionsAndFlags(permissions_set, 0x1000, 0, text_view("a")), 0x1000u);
     EXPECT_EQ(file("a").getSetPermissionsAndFlags(permissions_read, 0x1000, 0), 0x1000u);
     EXPECT_EQ(dir.getSetPermissionsAndFlags(permissions_read, 0x1000, 0), 0u);
+}
+
+// ---- Streams ----
+
+std::string text_of_error(terror* error)
+{
+    std::string t = error && error->text ? error->text->utf8_text() : "";
+    release(error);
+    return t;
+}
+
+std::string read_all(FileRandomStream* s)
+{
+    std::string out;
+    char buffer[64];
+    int32_t n;
+    while ((n = s->read(buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(n));
+    return out;
+}
+
+void write_text(FileRandomStream* s, const std::string& text)
+{
+    ASSERT_TRUE(s->write(text.data(), static_cast<int32_t>(text.size())));
+}
+
+TEST_F(Tfile, OutputStreamsTruncateOrAppend)
+{
+    make_file("out", 10);
+    terror* error = reinterpret_cast<terror*>(1);
+    tref_ptr<FileRandomStream> s(file("out").openOutputStream(false, &error));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(s->length(), 0) << "a fresh output starts empty";
+    write_text(s.get(), "hello");
+    s->close();
+
+    s.reset(file("out").openOutputStream(true, &error));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getPosition(), 5);
+    write_text(s.get(), " world");
+    s->close();
+
+    s.reset(file("out").openInputStream(&error));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getPosition(), 0);
+    EXPECT_EQ(read_all(s.get()), "hello world");
+    EXPECT_FALSE(s->write("x", 1));
+    s->close();
+
+    // Appending to a missing file makes it.
+    s.reset(file("new").openOutputStream(true, &error));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getPosition(), 0);
+    s->close();
+    EXPECT_TRUE(exists("new"));
+}
+
+TEST_F(Tfile, StreamOpenFailures)
+{
+    make_dir("adir");
+    make_file("adir\\inside");
+    terror* error = nullptr;
+    // Never a file in a directory's place.
+    EXPECT_EQ(file("adir").openOutputStream(false, &error), nullptr);
+    EXPECT_EQ(text_of_error(error), "Could not remove file.");
+    EXPECT_EQ(attributes("adir") & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_TRUE(exists("adir\\inside"));
+    make_dir("emptydir");
+    EXPECT_EQ(file("emptydir").openOutputStream(false, &error), nullptr);
+    EXPECT_EQ(text_of_error(error), "Could not remove file.");
+    EXPECT_TRUE(exists("emptydir"));
+
+    EXPECT_EQ(file("missing").openInputStream(&error), nullptr);
+    std::string missing = text_of_error(error);
+    EXPECT_FALSE(missing.empty());
+    tref_ptr<tconstant_string> expected(os_error_text(ERROR_FILE_NOT_FOUND, text_view("x")));
+    EXPECT_EQ(missing, std::string(expected->utf8_text()));
+    EXPECT_FALSE(exists("missing"));
+
+    for (const char* mode : {"a", "R", "", "rw+"}) {
+        EXPECT_EQ(file("m").openRandomStream(mode, &error), nullptr) << mode;
+        EXPECT_EQ(text_of_error(error), "Illegal open mode.") << mode;
+    }
+    tref_ptr<FileRandomStream> s(file("m").openRandomStream("w", &error));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(error, nullptr);
+    s->close();
 }
 
 // ---- The Users grant ----
@@ -519,9 +608,29 @@ TEST_F(Tfile, NonAsciiPathThroughEveryOperation)
     EXPECT_EQ(f.getSetPermissionsAndFlags(permissions_set, 0, 0x1000), 0u);
     EXPECT_EQ(f.getSetPermissionsAndFlags(permissions_set, users_full_access_bit, 0), users_full_access_bit);
 
+    terror* error = nullptr;
+    tref_ptr<FileRandomStream> out(f.openOutputStream(false, &error));
+    ASSERT_TRUE(out);
+    write_text(out.get(), "caf\xc3\xa9");
+    out->close();
+    out.reset(f.openOutputStream(true, &error));
+    ASSERT_TRUE(out);
+    write_text(out.get(), "!");
+    out->close();
+    tref_ptr<FileRandomStream> in(f.openInputStream(&error));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(read_all(in.get()), "caf\xc3\xa9!");
+    in->close();
+    in.reset(f.openRandomStream("rw", &error));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->length(), 6);
+    in->close();
+    EXPECT_EQ(f.fileLength(), 6);
+
     int32_t count = 0;
     tfile_entry** entries = dir.listFiles(text_view("*.txt"), 0, &count);
     ASSERT_EQ(count, 1);
+    EXPECT_EQ(entries[0]->size, 6);
     EXPECT_STREQ(entries[0]->text(), "\xc3\x9f.txt");
     free_file_list(entries, count);
 
