@@ -240,8 +240,12 @@ class MailTest {
     static void assertFirstAndLaterFailures(String first) {
         IOException e = assertThrows(IOException.class, () -> Registry.nativeMapiSendMail("s", null, null, null, 2));
         assertEquals(first, e.getMessage());
+        assertLaterFailures();
+    }
+
+    static void assertLaterFailures() {
         for (int flags : new int[] {2, 0, 1}) {
-            e = assertThrows(IOException.class,
+            IOException e = assertThrows(IOException.class,
                     () -> Registry.nativeMapiSendMail("s", new String[] {"a@example.com"}, null, "b", flags));
             assertEquals("Could not load MAPI on this system.", e.getMessage());
         }
