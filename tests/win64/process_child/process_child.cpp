@@ -1,6 +1,6 @@
 // process_child CODE DELAY [RECORD [ANYTHING...]]
-// Writes to RECORD (UTF-8) its module path and its whole command line, one
-// per line; waits DELAY ms ("never": up to ten minutes, so a stray child
+// Writes to RECORD (UTF-8) its module path, its whole command line and its
+// current directory, one per line; waits DELAY ms ("never": up to ten minutes, so a stray child
 // goes away in the end); then appends "ended" and exits with CODE.
 #include <windows.h>
 
@@ -39,7 +39,10 @@ int wmain(int argc, wchar_t** argv)
     if (record) {
         wchar_t module[2048];
         DWORD n = GetModuleFileNameW(nullptr, module, 2048);
-        append_utf8(record, std::wstring(module, n) + L"\n" + GetCommandLineW() + L"\n");
+        wchar_t directory[2048];
+        DWORD d = GetCurrentDirectoryW(2048, directory);
+        append_utf8(record, std::wstring(module, n) + L"\n" + GetCommandLineW() + L"\n" +
+                                std::wstring(directory, d) + L"\n");
     }
     if (delay)
         Sleep(delay);
