@@ -1,0 +1,2 @@
+# Child processes started through the shell, watched through processOp.
+nuv_add_java_test(processtest.ProcessTest)
