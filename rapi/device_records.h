@@ -1,29 +1,8 @@
-// Records exchanged with the device library, laid out as it lays them out.
-// Shared by the DLL and the emulated device of the tests.
+// Flag values of the device library that the listing and attribute calls use.
 #pragma once
 #include <windows.h>
 
-// One file of a device search.
-struct ce_find_data {
-    DWORD dwFileAttributes;
-    FILETIME ftCreationTime;
-    FILETIME ftLastAccessTime;
-    FILETIME ftLastWriteTime;
-    DWORD nFileSizeHigh;
-    DWORD nFileSizeLow;
-    DWORD dwOID;
-    WCHAR cFileName[MAX_PATH];
-};
-
-// The device's operating-system version.
-struct ce_os_version_info {
-    DWORD dwOSVersionInfoSize;
-    DWORD dwMajorVersion;
-    DWORD dwMinorVersion;
-    DWORD dwBuildNumber;
-    DWORD dwPlatformId;
-    WCHAR szCSDVersion[128];
-};
+#include "rapi/rapi_entries.h"
 
 // What CeFindAllFiles is asked to fill and filter.
 enum : DWORD {
