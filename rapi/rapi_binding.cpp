@@ -1,0 +1,103 @@
+#include "rapi/rapi_binding.h"
+
+#include <new>
+
+rapi_function_table rapiFunctions;
+std::atomic<bool> rapiLoaded{false};
+
+const char rapi_message_no_library[] = "RAPI dynamic linked/shared library not found.";
+const char rapi_message_init_failed[] = "CeRapiInit() failed - ActiveSync/SyncCE may not be connected.";
+const char rapi_message_timed_out[] =
+    "RAPI initialization timed out - ActiveSync/SyncCE may not be connected.";
+
+namespace {
+
+// The table's entries in lookup order, with where each one goes.
+struct rapi_entry {
+    const char* name;
+    FARPROC* slot;
+};
+
+#define NUV_RAPI_SLOT(name, result, parameters) {#name, reinterpret_cast<FARPROC*>(&table.name)},
+
+// Looks every entry up into table; false when one is missing.
+bool look_up_entries(HMODULE module, rapi_function_table& table)
+{
+    const rapi_entry entries[] = {NUV_RAPI_ENTRIES(NUV_RAPI_SLOT)};
+    bool complete = true;
+    for (const rapi_entry& entry : entries) {
+        *entry.slot = GetProcAddress(module, entry.name);
+        if (!*entry.slot)
+            complete = false;
+    }
+    return complete;
+}
+
+#undef NUV_RAPI_SLOT
+
+} // namespace
+
+bool loadRapiLibrary()
+{
+    if (rapiLoaded.load(std::memory_order_acquire))
+        return true;
+    // Not the plain search: without device software installed, a rapi.dll in
+    // the current folder or along PATH would be loaded and run.
+    HMODULE module = LoadLibraryExA("rapi.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (!module)
+        return false;
+    // Filled privately first: a thread that already saw rapiLoaded reads the
+    // shared table while another one loads, so each member is stored only
+    // with its final value.
+    rapi_function_table found = {};
+    if (!look_up_entries(module, found)) {
+        // A call through a missing entry must never be made: such a library
+        // counts as none.
+        FreeLibrary(module);
+        return false;
+    }
+    rapiFunctions = found;
+    rapiLoaded.store(true, std::memory_order_release);
+    return true;
+}
+
+void rapiInit::run()
+{
+    int32_t outcome = rapi_result_no_library;
+    if (loadRapiLibrary())
+        outcome = rapiFunctions.CeRapiInit() == S_OK ? rapi_result_connected : rapi_result_init_failed;
+    result.store(outcome);
+    connected.store(outcome == rapi_result_connected);
+}
+
+const char* rapi_connect_message(int32_t result)
+{
+    switch (result) {
+    case rapi_result_connected: return nullptr;
+    case rapi_result_no_library: return rapi_message_no_library;
+    case rapi_result_init_failed: return rapi_message_init_failed;
+    default: return rapi_message_timed_out;
+    }
+}
+
+bool rapiConnect(int64_t timeout_ms, terrorable& holder)
+{
+    rapiInit* attempt = new (std::nothrow) rapiInit;
+    int32_t outcome = rapi_result_pending;
+    bool connected = false;
+    if (attempt) {
+        // A failed start sets the finish flag too, so the wait below ends.
+        attempt->start(false);
+        attempt->finish_monitor.enter();
+        if (!attempt->finish_monitor.flag())
+            attempt->finish_monitor.wait(timeout_ms);
+        attempt->finish_monitor.exit();
+        outcome = attempt->result.load();
+        connected = attempt->connected.load();
+        release(attempt);
+    }
+    if (connected)
+        return true;
+    set_error(&holder, new (std::nothrow) terror(text_view(rapi_connect_message(outcome))));
+    return false;
+}
