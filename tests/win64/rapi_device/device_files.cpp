@@ -80,7 +80,9 @@ DWORD device_attributes(const std::wstring& host, DWORD host_attributes)
 {
     if (host_attributes == INVALID_FILE_ATTRIBUTES)
         return host_attributes;
-    DWORD own = host_attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+    // The desktop keeps read-only for files only; a directory's is kept here.
+    bool directory = (host_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    DWORD own = directory ? FILE_ATTRIBUTE_DIRECTORY : host_attributes & FILE_ATTRIBUTE_READONLY;
     files_guard guard;
     auto found = attribute_table.find(lower(host));
     DWORD kept = found != attribute_table.end()
@@ -333,13 +335,17 @@ BOOL WINAPI CeSetFileAttributes(LPCWSTR path, DWORD attributes)
         host_failed();
         return FALSE;
     }
-    DWORD host_attributes = (attributes & FILE_ATTRIBUTE_READONLY) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileAttributesW(host.c_str(), host_attributes)) {
-        host_failed();
-        return FALSE;
+    bool directory = (own & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    DWORD kept = kept_attributes | (directory ? FILE_ATTRIBUTE_READONLY : 0);
+    if (!directory) {
+        DWORD host_attributes = (attributes & FILE_ATTRIBUTE_READONLY) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileAttributesW(host.c_str(), host_attributes)) {
+            host_failed();
+            return FALSE;
+        }
     }
     files_guard guard;
-    attribute_table[lower(host)] = attributes & kept_attributes;
+    attribute_table[lower(host)] = attributes & kept;
     return TRUE;
 }
 

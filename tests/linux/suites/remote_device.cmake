@@ -1,0 +1,4 @@
+# Named to sort after registry.cmake, which defines nuv_add_device_test.
+# Files, queries and programs on the emulated docked device
+# (nuv_add_device_test: tests/linux/suites/registry.cmake).
+nuv_add_device_test(rapitest.DeviceFileOpsTest)
