@@ -7,10 +7,12 @@ nuv_dll_part(nuv_rapi_logic)
 add_library(nuv_rapi_device OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/device_calls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rapi_file_natives.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rapi_file_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rapi_stream_natives.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rapi_query_natives.cpp
   ${CMAKE_CURRENT_LIST_DIR}/remote_server.cpp)
 target_include_directories(nuv_rapi_device PUBLIC ${NUV_SOURCE_DIR} ${NUV_JNI_INCLUDES})
-target_link_libraries(nuv_rapi_device PUBLIC nuv_core nuv_bridge nuv_rapi)
+target_link_libraries(nuv_rapi_device PUBLIC nuv_core nuv_bridge nuv_rapi nuv_streams)
 nuv_dll_part(nuv_rapi_device)
 
 if(BUILD_TESTING)

@@ -2,3 +2,4 @@
 # Files, queries and programs on the emulated docked device
 # (nuv_add_device_test: tests/linux/suites/registry.cmake).
 nuv_add_device_test(rapitest.DeviceFileOpsTest)
+nuv_add_device_test(rapitest.DeviceStreamTest)
