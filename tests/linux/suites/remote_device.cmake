@@ -3,3 +3,4 @@
 # (nuv_add_device_test: tests/linux/suites/registry.cmake).
 nuv_add_device_test(rapitest.DeviceFileOpsTest)
 nuv_add_device_test(rapitest.DeviceStreamTest)
+nuv_add_device_test(rapitest.DeviceQueriesTest)
