@@ -205,7 +205,9 @@ bool readDeviceRegString(HKEY key, const wchar_t* name, std::unique_ptr<wchar_t[
     std::unique_ptr<wchar_t[]> buffer(new (std::nothrow) wchar_t[capacity]);
     if (!buffer)
         return false;
-    DWORD got = (capacity - 1) * sizeof(wchar_t);
+    // The whole buffer: a desktop registry adds a terminator to a text
+    // stored without one and refuses a buffer without room for it.
+    DWORD got = capacity * sizeof(wchar_t);
     if (rapiFunctions.CeRegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.get()),
                                         &got) != ERROR_SUCCESS ||
         type != REG_SZ)

@@ -4,3 +4,4 @@
 nuv_add_device_test(rapitest.DeviceFileOpsTest)
 nuv_add_device_test(rapitest.DeviceStreamTest)
 nuv_add_device_test(rapitest.DeviceQueriesTest)
+nuv_add_device_test(rapitest.RemoteServerTest)

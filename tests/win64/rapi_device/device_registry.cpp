@@ -4,6 +4,7 @@
 // handles of that subtree.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "device.h"
@@ -14,6 +15,9 @@ namespace {
 // has no HKEY_CURRENT_CONFIG or HKEY_DYN_DATA.
 const wchar_t* root_name(HKEY key)
 {
+    // One form of each handle, the one of this (64-bit) build.
+    key = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG_PTR>(
+        static_cast<LONG>(static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(key))))));
     if (key == HKEY_CLASSES_ROOT)
         return L"HKEY_CLASSES_ROOT";
     if (key == HKEY_CURRENT_USER)
@@ -25,10 +29,15 @@ const wchar_t* root_name(HKEY key)
     return nullptr;
 }
 
+// The predefined handles are 32-bit values sign-extended to pointer width
+// (HKEY_CLASSES_ROOT is 0xFFFFFFFF80000000 in a 64-bit caller); a caller
+// that widens them without sign passes 0x80000000: both name the root.
 bool is_predefined(HKEY key)
 {
     auto value = reinterpret_cast<ULONG_PTR>(key);
-    return value >= 0x80000000u && value <= 0x80000006u;
+    ULONG_PTR high = value >> 32;
+    auto low = static_cast<uint32_t>(value);
+    return (high == 0 || high == 0xFFFFFFFFu) && low >= 0x80000000u && low <= 0x80000006u;
 }
 
 // The key a device handle stands for: a root is opened (made) in the
@@ -145,7 +154,26 @@ LONG WINAPI CeRegQueryValueEx(HKEY handle, LPCWSTR name, LPDWORD reserved, LPDWO
                               LPBYTE data, LPDWORD data_size)
 {
     DEVICE_KEY("CeRegQueryValueEx", handle);
-    return done(RegQueryValueExW(key.get(), name, nullptr, type, data, data_size));
+    DWORD capacity = data_size ? *data_size : 0;
+    DWORD kind = 0;
+    LONG status = RegQueryValueExW(key.get(), name, nullptr, &kind, data, data_size);
+    if (type)
+        *type = kind;
+    // unterminated_texts=1: texts come without their terminator, and the
+    // rest of the caller's buffer is filled with 'X', as a device that
+    // stored them so would leave it.
+    if (status == ERROR_SUCCESS && kind == REG_SZ && data_size && *data_size >= 2 &&
+        device::read_control().unterminated_texts) {
+        auto* units = reinterpret_cast<wchar_t*>(data);
+        DWORD n = *data_size / 2;
+        if (!data || units[n - 1] == 0) {
+            *data_size -= 2;
+            if (data)
+                for (DWORD i = n - 1; i < capacity / 2; ++i)
+                    units[i] = L'X';
+        }
+    }
+    return done(status);
 }
 
 LONG WINAPI CeRegSetValueEx(HKEY handle, LPCWSTR name, DWORD reserved, DWORD type,

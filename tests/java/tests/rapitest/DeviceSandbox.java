@@ -69,16 +69,11 @@ final class DeviceSandbox {
         Files.deleteIfExists(EmulatedDevice.sandbox().resolve(name));
     }
 
-    /** Imports a REGEDIT4 text into the Wine registry the device's registry lives in. */
+    /** Imports registry text (ASCII) into the Wine registry the device's registry lives in. */
     static void importRegistry(String text) throws Exception {
         File reg = EmulatedDevice.sandbox().resolve("seed.reg").toFile();
-        // A UTF-16 file with its byte order mark, so texts keep every character.
-        byte[] text16 = ("Windows Registry Editor Version 5.00\r\n\r\n" + text).getBytes(StandardCharsets.UTF_16LE);
-        byte[] all = new byte[2 + text16.length];
-        all[0] = (byte) 0xFF;
-        all[1] = (byte) 0xFE;
-        System.arraycopy(text16, 0, all, 2, text16.length);
-        Files.write(reg.toPath(), all);
+        // Wine's regedit reads REGEDIT4 text; a UTF-16 file was imported as nothing.
+        Files.write(reg.toPath(), ("REGEDIT4\r\n\r\n" + text).getBytes(StandardCharsets.US_ASCII));
         Process p = new ProcessBuilder(System.getProperty("nuv.wine.run"), System.getProperty("nuv.wineprefix"),
                 "regedit", "/s", "Z:" + reg.getAbsolutePath().replace('/', '\\'))
                 .redirectOutput(ProcessBuilder.Redirect.DISCARD)
