@@ -5,3 +5,5 @@ nuv_add_device_test(rapitest.DeviceFileOpsTest)
 nuv_add_device_test(rapitest.DeviceStreamTest)
 nuv_add_device_test(rapitest.DeviceQueriesTest)
 nuv_add_device_test(rapitest.RemoteServerTest)
+# No rapi.dll to be found: every device native's answer before the library is loaded.
+nuv_add_java_test(rapitest.DeviceUnloadedTest)
