@@ -243,6 +243,9 @@ void tlock::release()
         return;
     if (--hold_count_ == 0) {
         owner_id_ = 0;
-        SetEvent(event_.get());
+        // Only a waiter needs the wake-up; under Wine each SetEvent is a
+        // server round trip, which would cost every uncontended read and write.
+        if (waiting_ > 0)
+            SetEvent(event_.get());
     }
 }
