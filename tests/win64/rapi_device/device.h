@@ -36,6 +36,7 @@ struct control {
                                        //   fails, the device gone (ERROR_NOT_CONNECTED)
     DWORD read_delay_ms = 0;           // read_delay_ms=N: CeReadFile waits that long first
     DWORD write_limit = 0;             // write_limit=N: CeWriteFile moves at most N bytes a call
+    BOOL process_result = TRUE;        // process_result=N: what a successful CeCreateProcess returns
     bool unterminated_texts = false;   // unterminated_texts=1: REG_SZ values read without their terminator
 };
 

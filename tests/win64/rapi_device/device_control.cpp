@@ -121,6 +121,8 @@ control read_control()
             c.read_delay_ms = static_cast<DWORD>(number(value));
         else if (key == "write_limit")
             c.write_limit = static_cast<DWORD>(number(value));
+        else if (key == "process_result")
+            c.process_result = static_cast<BOOL>(number(value));
         else if (key == "unterminated_texts")
             c.unterminated_texts = number(value) != 0;
     }

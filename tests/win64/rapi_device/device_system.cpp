@@ -101,7 +101,7 @@ BOOL WINAPI CeCreateProcess(LPCWSTR application, LPCWSTR command_line, LPSECURIT
     append_log(L"processes.log", program + L"|" + text_or_empty(command_line));
     if (process)
         ZeroMemory(process, sizeof *process);
-    return TRUE;
+    return device::read_control().process_result;
 }
 
 // The shortcut file holds the target text; its folder must exist.

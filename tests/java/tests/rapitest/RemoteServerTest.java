@@ -77,6 +77,14 @@ class RemoteServerTest {
         }
         assertEquals(expected.toString(), DeviceSandbox.log("processes.log"));
 
+        // The key is closed after its value is read; any non-zero answer of CeCreateProcess starts it.
+        use("dll", "log=1", "process_result=2");
+        EmulatedDevice.clearCalls();
+        assertEquals(1, RemoteServer.startMobileRemoteServer("b", null));
+        assertTrue(EmulatedDevice.calls().endsWith(
+                "CeRegOpenKeyEx\nCeRegQueryValueEx\nCeRegQueryValueEx\nCeRegCloseKey\nCeCreateProcess\n"),
+                EmulatedDevice.calls());
+
         // A device that stores its texts without a terminator: nothing past the text is read.
         use("other", "unterminated_texts=1");
         assertEquals(1, RemoteServer.startMobileRemoteServer("a", null));
