@@ -24,3 +24,6 @@ set_tests_properties(java.rapitest.RapiAbsentTest PROPERTIES
 
 # The desktop registry.
 nuv_add_java_test(registrytest.RegistryTest)
+
+# The device's registry.
+nuv_add_device_test(rapitest.RapiRegistryTest)

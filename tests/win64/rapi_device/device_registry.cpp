@@ -27,8 +27,10 @@ const wchar_t* root_name(HKEY key)
 
 bool is_predefined(HKEY key)
 {
-    auto value = reinterpret_cast<ULONG_PTR>(key);
-    return value >= 0x80000000u && value <= 0x80000006u;
+    // The handles are sign-extended on 64-bit builds.
+    return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE ||
+           key == HKEY_USERS || key == HKEY_PERFORMANCE_DATA || key == HKEY_CURRENT_CONFIG ||
+           key == HKEY_DYN_DATA;
 }
 
 // The key a device handle stands for: a root is opened (made) in the

@@ -34,15 +34,25 @@ public final class WineRegistry {
         }
     }
 
-    /** Imports a REGEDIT4 file made of these lines. */
+    /** Imports a REGEDIT4 file made of these lines (hex(1) data in the ANSI code page). */
     public static void importLines(String... lines) throws Exception {
+        importFile("REGEDIT4", StandardCharsets.UTF_8, lines);
+    }
+
+    /** Imports a version 5 file, UTF-16 (hex(1) data as UTF-16 bytes). */
+    public static void importWideLines(String... lines) throws Exception {
+        importFile("\uFEFFWindows Registry Editor Version 5.00", StandardCharsets.UTF_16LE, lines);
+    }
+
+    private static void importFile(String header, java.nio.charset.Charset charset, String... lines)
+            throws Exception {
         File reg = File.createTempFile("import", ".reg");
         try {
-            StringBuilder text = new StringBuilder("REGEDIT4\r\n\r\n");
+            StringBuilder text = new StringBuilder(header).append("\r\n\r\n");
             for (String l : lines) {
                 text.append(l).append("\r\n");
             }
-            Files.write(reg.toPath(), text.toString().getBytes(StandardCharsets.UTF_8));
+            Files.write(reg.toPath(), text.toString().getBytes(charset));
             run("regedit", "/s", "Z:" + reg.getAbsolutePath().replace('/', '\\'));
         } finally {
             reg.delete();
