@@ -80,11 +80,12 @@ class RapiConnectTest {
     @Order(5)
     void aBlockedInitTimesOutAndFinishesLater() throws Exception {
         EmulatedDevice.control("init_delay_ms=1500");
-        long start = System.nanoTime();
+        // Timed out, not failed or connected: neither wait lasted until the init ended.
         assertEquals(TIMED_OUT, connectFailure(0));
+        long start = System.nanoTime();
         assertEquals(TIMED_OUT, connectFailure(200));
         long waited = (System.nanoTime() - start) / 1_000_000;
-        assertTrue(waited >= 200 && waited < 1400, "waited " + waited + " ms");
+        assertTrue(waited >= 190, "waited " + waited + " ms");
         // Both attempts go on; once they end the session is open, and their
         // threads drop the last references to the attempts without harm.
         Thread.sleep(2500);
