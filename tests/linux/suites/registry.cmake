@@ -21,3 +21,9 @@ nuv_add_java_test(rapitest.RapiAbsentTest)
 set_tests_properties(java.rapitest.RapiAbsentTest PROPERTIES
   WORKING_DIRECTORY ${NUV_RIG_DIR}/planted
   ENVIRONMENT "WINEPATH=Z:${NUV_RIG_DIR}/planted;PATH=${NUV_RIG_DIR}/planted:$ENV{PATH}")
+
+# The desktop registry.
+nuv_add_java_test(registrytest.RegistryTest)
+
+# The device's registry.
+nuv_add_device_test(rapitest.RapiRegistryTest)

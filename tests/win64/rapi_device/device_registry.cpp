@@ -4,7 +4,6 @@
 // handles of that subtree.
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
 
 #include "device.h"
@@ -15,9 +14,6 @@ namespace {
 // has no HKEY_CURRENT_CONFIG or HKEY_DYN_DATA.
 const wchar_t* root_name(HKEY key)
 {
-    // One form of each handle, the one of this (64-bit) build.
-    key = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG_PTR>(
-        static_cast<LONG>(static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(key))))));
     if (key == HKEY_CLASSES_ROOT)
         return L"HKEY_CLASSES_ROOT";
     if (key == HKEY_CURRENT_USER)
@@ -29,15 +25,12 @@ const wchar_t* root_name(HKEY key)
     return nullptr;
 }
 
-// The predefined handles are 32-bit values sign-extended to pointer width
-// (HKEY_CLASSES_ROOT is 0xFFFFFFFF80000000 in a 64-bit caller); a caller
-// that widens them without sign passes 0x80000000: both name the root.
 bool is_predefined(HKEY key)
 {
-    auto value = reinterpret_cast<ULONG_PTR>(key);
-    ULONG_PTR high = value >> 32;
-    auto low = static_cast<uint32_t>(value);
-    return (high == 0 || high == 0xFFFFFFFFu) && low >= 0x80000000u && low <= 0x80000006u;
+    // The handles are sign-extended on 64-bit builds.
+    return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE ||
+           key == HKEY_USERS || key == HKEY_PERFORMANCE_DATA || key == HKEY_CURRENT_CONFIG ||
+           key == HKEY_DYN_DATA;
 }
 
 // The key a device handle stands for: a root is opened (made) in the

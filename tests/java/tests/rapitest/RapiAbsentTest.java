@@ -1,10 +1,14 @@
 package rapitest;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import nuv.net.rapi.Rapi;
 import nuv.net.rapi.RapiException;
+import nuv.sys.registry.RegistryKey;
+import nuv.sys.registry.RegistryValue;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -21,5 +25,22 @@ class RapiAbsentTest {
             e = assertThrows(RapiException.class, Rapi::close);
             assertEquals("", e.getMessage());
         }
+    }
+
+    @Test
+    void deviceKeysFailQuietly() {
+        RegistryKey key = new RegistryKey(3, "Software", true, true, true);
+        assertFalse(key.checkValid());
+        assertEquals(0, key.getValueCount());
+        assertEquals(0, key.getSubKeyCount());
+        assertNull(key.getSubKey(0));
+        assertNull(key.getSubKeys(0));
+        assertFalse(key.getIndexedValue(0, new RegistryValue()));
+        assertFalse(key.getNamedValue("x", new RegistryValue()));
+        assertFalse(key.setAStringValue("x", "y", false));
+        assertFalse(key.setABinaryValue("x", new byte[] {1}));
+        assertFalse(key.setAnIntValue("x", 1));
+        assertFalse(key.deleteAValue("x"));
+        assertFalse(key.deleteAKey());
     }
 }

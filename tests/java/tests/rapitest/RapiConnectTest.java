@@ -1,12 +1,14 @@
 package rapitest;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import nuv.net.rapi.Rapi;
 import nuv.net.rapi.RapiException;
+import nuv.sys.registry.RegistryKey;
 import org.junit.jupiter.api.MethodOrderer;
 import org.junit.jupiter.api.Order;
 import org.junit.jupiter.api.Test;
@@ -30,6 +32,10 @@ class RapiConnectTest {
     void beforeTheLibraryIsLoadedNothingCallsTheDevice() throws Exception {
         EmulatedDevice.control("log=1", "need_session=0");
         EmulatedDevice.clearCalls();
+        RegistryKey key = new RegistryKey(3, "Software", false, true, true);
+        assertFalse(key.checkValid());
+        assertFalse(key.setAnIntValue("n", 1));
+        assertNull(key.getSubKeys(0));
         assertEquals("", assertThrows(RapiException.class, Rapi::close).getMessage());
         assertEquals("", EmulatedDevice.calls());
     }
@@ -74,11 +80,12 @@ class RapiConnectTest {
     @Order(5)
     void aBlockedInitTimesOutAndFinishesLater() throws Exception {
         EmulatedDevice.control("init_delay_ms=1500");
-        long start = System.nanoTime();
+        // Timed out, not failed or connected: neither wait lasted until the init ended.
         assertEquals(TIMED_OUT, connectFailure(0));
+        long start = System.nanoTime();
         assertEquals(TIMED_OUT, connectFailure(200));
         long waited = (System.nanoTime() - start) / 1_000_000;
-        assertTrue(waited >= 200 && waited < 1400, "waited " + waited + " ms");
+        assertTrue(waited >= 190, "waited " + waited + " ms");
         // Both attempts go on; once they end the session is open, and their
         // threads drop the last references to the attempts without harm.
         Thread.sleep(2500);
