@@ -243,8 +243,8 @@ void tlock::release()
         return;
     if (--hold_count_ == 0) {
         owner_id_ = 0;
-        // Only a waiter needs the wake-up; under Wine each SetEvent is a
-        // server round trip, which would cost every uncontended read and write.
+        // Waiters count themselves under lock_ before they wait; signalling
+        // no one would cost a kernel call on every uncontended release.
         if (waiting_ > 0)
             SetEvent(event_.get());
     }
