@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device.h"
+#include "rapi/device_records.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ public:
 };
 
 const DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                              0x40 /* in ROM */ | 0x2000 /* ROM module */;
+                              ce_attribute_inrom | ce_attribute_rommodule;
 
 // Kept attributes by lower-case host path; a file without an entry is an
 // archive, as a new device file is.
@@ -146,19 +147,19 @@ ce_find_data find_data_of(const std::wstring& host_dir, const WIN32_FIND_DATAW& 
     ce_find_data data = {};
     bool all = fields == 0;
     DWORD attributes = device_attributes(host_dir + L"\\" + found.cFileName, found.dwFileAttributes);
-    if (all || (fields & 0x01))
+    if (all || (fields & faf_attributes))
         data.dwFileAttributes = attributes;
-    if (all || (fields & 0x02))
+    if (all || (fields & 0x02)) // creation time
         data.ftCreationTime = found.ftCreationTime;
-    if (all || (fields & 0x04))
+    if (all || (fields & 0x04)) // last access time
         data.ftLastAccessTime = found.ftLastAccessTime;
-    if (all || (fields & 0x08))
+    if (all || (fields & faf_lastwrite_time))
         data.ftLastWriteTime = found.ftLastWriteTime;
-    if (all || (fields & 0x10))
+    if (all || (fields & faf_size_high))
         data.nFileSizeHigh = found.nFileSizeHigh;
-    if (all || (fields & 0x20))
+    if (all || (fields & faf_size_low))
         data.nFileSizeLow = found.nFileSizeLow;
-    if (all || (fields & 0x80))
+    if (all || (fields & faf_name))
         lstrcpynW(data.cFileName, found.cFileName, MAX_PATH);
     return data;
 }
@@ -455,15 +456,15 @@ BOOL WINAPI CeFindAllFiles(LPCWSTR path, DWORD flags, LPDWORD count, ce_find_dat
         host_failed();
         return FALSE;
     }
-    std::basic_string<char> bytes;
+    std::string bytes;
     DWORD n = 0;
     do {
         if (!lstrcmpW(found.cFileName, L".") || !lstrcmpW(found.cFileName, L".."))
             continue;
         DWORD attributes = device_attributes(dir + L"\\" + found.cFileName, found.dwFileAttributes);
-        if ((flags & 0x4000) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        if ((flags & faf_folders_only) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
-        if ((flags & 0x2000) && (attributes & FILE_ATTRIBUTE_HIDDEN))
+        if ((flags & faf_attrib_no_hidden) && (attributes & FILE_ATTRIBUTE_HIDDEN))
             continue;
         ce_find_data entry = find_data_of(dir, found, flags & 0xFF);
         bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
