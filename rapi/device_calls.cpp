@@ -205,8 +205,8 @@ bool readDeviceRegString(HKEY key, const wchar_t* name, std::unique_ptr<wchar_t[
     std::unique_ptr<wchar_t[]> buffer(new (std::nothrow) wchar_t[capacity]);
     if (!buffer)
         return false;
-    // The whole buffer: a desktop registry adds a terminator to a text
-    // stored without one and refuses a buffer without room for it.
+    // The whole buffer: whatever the device writes stays inside it, and the
+    // text ends at the size it reports, never at a terminator it may lack.
     DWORD got = capacity * sizeof(wchar_t);
     if (rapiFunctions.CeRegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.get()),
                                         &got) != ERROR_SUCCESS ||
