@@ -37,28 +37,39 @@ bool look_up_entries(HMODULE module, rapi_function_table& table)
 
 } // namespace
 
-bool loadRapiLibrary()
+namespace {
+
+INIT_ONCE rapi_load_once = INIT_ONCE_STATIC_INIT;
+
+// Runs once at a time; a failure leaves the one-time state open, so the
+// next call tries again.
+BOOL CALLBACK load_rapi_once(PINIT_ONCE, PVOID, PVOID*)
 {
-    if (rapiLoaded.load(std::memory_order_acquire))
-        return true;
     // Not the plain search: without device software installed, a rapi.dll in
     // the current folder or along PATH would be loaded and run.
     HMODULE module = LoadLibraryExA("rapi.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (!module)
-        return false;
-    // Filled privately first: a thread that already saw rapiLoaded reads the
-    // shared table while another one loads, so each member is stored only
-    // with its final value.
-    rapi_function_table found = {};
-    if (!look_up_entries(module, found)) {
+        return FALSE;
+    if (!look_up_entries(module, rapiFunctions)) {
         // A call through a missing entry must never be made: such a library
         // counts as none.
+        DWORD error = GetLastError();
         FreeLibrary(module);
-        return false;
+        SetLastError(error);
+        return FALSE;
     }
-    rapiFunctions = found;
     rapiLoaded.store(true, std::memory_order_release);
-    return true;
+    return TRUE;
+}
+
+} // namespace
+
+bool loadRapiLibrary()
+{
+    if (rapiLoaded.load(std::memory_order_acquire))
+        return true;
+    return InitOnceExecuteOnce(&rapi_load_once, load_rapi_once, nullptr, nullptr) &&
+           rapiLoaded.load(std::memory_order_acquire);
 }
 
 void rapiInit::run()

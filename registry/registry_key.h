@@ -29,7 +29,6 @@ public:
                   bool create_if_doesnt_exist);
     tregistry_key(const tregistry_key&) = delete;
     tregistry_key& operator=(const tregistry_key&) = delete;
-    virtual ~tregistry_key() = default;
 
     virtual bool can_open() = 0;
     // A new key of the same registry and root at path (not relative to this
@@ -55,6 +54,8 @@ public:
     virtual bool set_binary_value(text_view name, const void* bytes, int32_t length) = 0;
     virtual bool set_int_value(text_view name, int32_t value) = 0;
     virtual bool set_string_value(text_view name, text_view value, bool expanding) = 0;
+    // After the operations, so that they keep their slots.
+    virtual ~tregistry_key() = default;
 
     // The permutation of the sub-key indexes that orders their names
     // (compareStrings over the system locale, stable), appended to out; with

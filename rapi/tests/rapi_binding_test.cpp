@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "rapi/rapi_binding.h"
 
@@ -106,6 +107,40 @@ TEST(RapiBinding, ConnectionAttempts)
     Sleep(1200);
     EXPECT_STREQ(rapi_message_no_library, rapi_connect_message(rapi_result_no_library));
     EXPECT_STREQ(rapi_message_timed_out, rapi_connect_message(rapi_result_pending));
+}
+
+TEST(RapiBinding, ConcurrentAttemptsEachEndWithTheirOwnOutcome)
+{
+    ASSERT_TRUE(AddDllDirectory(windows_path(NUV_RAPI_DEVICE_DIR).c_str()));
+    device_sandbox device;
+    device.control("init_delay_ms=200\n");
+    struct attempt {
+        int64_t timeout;
+        bool connected = false;
+        std::string message;
+    } attempts[] = {{-1}, {5000}, {0}, {20}, {-1}, {0}};
+    std::vector<HANDLE> threads;
+    for (attempt& a : attempts)
+        threads.push_back(CreateThread(
+            nullptr, 0,
+            [](void* p) -> DWORD {
+                auto* a = static_cast<attempt*>(p);
+                terrorable holder;
+                a->connected = rapiConnect(a->timeout, holder);
+                a->message = message(holder);
+                return 0;
+            },
+            &a, 0, nullptr));
+    for (HANDLE t : threads) {
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 20000));
+        CloseHandle(t);
+    }
+    for (const attempt& a : attempts) {
+        bool waits = a.timeout < 0 || a.timeout > 1000;
+        EXPECT_EQ(waits, a.connected) << a.timeout;
+        EXPECT_EQ(waits ? "" : rapi_message_timed_out, a.message) << a.timeout;
+    }
+    Sleep(500);
 }
 
 } // namespace
