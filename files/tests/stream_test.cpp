@@ -350,6 +350,22 @@ TEST(file_stream, close_waits_for_the_transfer_in_progress_and_no_more)
     EXPECT_EQ(taken_error(s), "Stream is closed.");
 }
 
+TEST(file_stream, a_pipe_whose_writer_is_gone_ends_the_stream)
+{
+    HANDLE read_end = nullptr, write_end = nullptr;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(write_end, "ab", 2, &n, nullptr));
+    CloseHandle(write_end);
+    file_stream_ptr s;
+    s->mode = trandom_stream::modeRead;
+    s->fileHandle = read_end;
+    char b[8];
+    EXPECT_EQ(s->read(b, 8), 2);
+    EXPECT_EQ(s->read(b, 8), -1);
+    EXPECT_EQ(taken_error(s), "(none)");
+}
+
 namespace {
 
 std::atomic<int> destroyed_objects;

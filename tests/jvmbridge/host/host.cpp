@@ -739,6 +739,36 @@ void read_exports()
     }
 }
 
+// Makes the folders named in NUV_HOST_DLL_DIRS (separated by ';', Windows
+// paths or Linux paths reached through Z:) part of the safe DLL search, so
+// that a test can offer a stand-in library to the DLL under test.
+void add_dll_directories()
+{
+    char value[4096];
+    DWORD n = GetEnvironmentVariableA("NUV_HOST_DLL_DIRS", value, sizeof value);
+    if (n == 0 || n >= sizeof value)
+        return;
+    std::string list(value, n);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string dir = list.substr(start, end - start);
+        start = end + 1;
+        if (dir.empty())
+            continue;
+        if (dir[0] == '/')
+            dir = "Z:" + dir;
+        for (char& c : dir)
+            if (c == '/')
+                c = '\\';
+        wchar_t wide[4096];
+        if (MultiByteToWideChar(CP_UTF8, 0, dir.c_str(), -1, wide, 4096) > 0)
+            AddDllDirectory(wide);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -750,6 +780,7 @@ int main(int argc, char** argv)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     tls_env = TlsAlloc();
     fifo_dir = argv[2];
+    add_dll_directories();
     dll_module = LoadLibraryA(argv[1]);
     if (!dll_module) {
         write_status(format("error LoadLibrary(%s) failed with error %lu\n", argv[1], GetLastError()));

@@ -1,0 +1,194 @@
+// The key model in-process: path normalisation, the order of sorted
+// sub-key indexes, and local keys where only reading is granted.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "registry/registry_key.h"
+
+namespace {
+
+std::string normalised(const char* path)
+{
+    text_view v = normalise_registry_path(path ? text_view(path) : text_view());
+    return std::string(v.text, v.size());
+}
+
+TEST(RegistryKeyPath, LosesLeadingAndTrailingBackslashesOnly)
+{
+    const char* cases[][2] = {
+        {"\\Software\\Vendor\\", "Software\\Vendor"},
+        {"\\\\\\a\\\\b\\\\\\", "a\\\\b"},
+        {"plain", "plain"},
+        {"\\", ""},
+        {"\\\\\\\\", ""},
+        {"", ""},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c[1], normalised(c[0])) << c[0];
+    EXPECT_EQ("", normalised(nullptr));
+}
+
+// Sub-keys as a fixed list, in the enumeration order given.
+class listed_key : public tregistry_key {
+public:
+    explicit listed_key(std::vector<std::string> names)
+        : tregistry_key(false, 2, text_view(""), false, false), names_(std::move(names))
+    {
+    }
+    int32_t list_sub_keys(tptr_buffer* out) override
+    {
+        for (auto& n : names_)
+            if (out)
+                out->append_pointer(new tconstant_string(text_view(n.c_str())));
+        return static_cast<int32_t>(names_.size());
+    }
+    int32_t get_sub_key_count() override { return static_cast<int32_t>(names_.size()); }
+
+    bool can_open() override { return true; }
+    tregistry_key* open_key(text_view, bool, bool) override { return nullptr; }
+    int32_t get_sub_key_names(tptr_buffer&, const int32_t*, int32_t) override { return 0; }
+    bool get_named_value(text_view, registry_value&) override { return false; }
+    int32_t list_value_names(tptr_buffer*) override { return 0; }
+    bool get_indexed_value(int32_t, registry_value&) override { return false; }
+    bool get_sub_key_name(int32_t, tutf_buffer&) override { return false; }
+    int32_t get_value_count() override { return 0; }
+    bool delete_value(text_view) override { return false; }
+    bool delete_sub_key(text_view) override { return false; }
+    bool set_binary_value(text_view, const void*, int32_t) override { return false; }
+    bool set_int_value(text_view, int32_t) override { return false; }
+    bool set_string_value(text_view, text_view, bool) override { return false; }
+
+private:
+    std::vector<std::string> names_;
+};
+
+std::vector<int32_t> order(std::vector<std::string> names, bool ignore_case, bool descending, bool unsorted)
+{
+    listed_key key(std::move(names));
+    tint_buffer out;
+    int32_t n = key.sorted_sub_key_indexes(out, ignore_case, descending, unsorted);
+    EXPECT_EQ(static_cast<uint32_t>(n), out.count);
+    return std::vector<int32_t>(out.items(), out.items() + out.count);
+}
+
+TEST(RegistrySortedSubKeys, OrderTheIndexesNotTheNames)
+{
+    struct {
+        std::vector<std::string> names;
+        bool ignore_case, descending, unsorted;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {{"b", "A", "c"}, true, false, false, {1, 0, 2}},
+        {{"b", "A", "c"}, true, true, false, {2, 0, 1}},
+        {{"b", "A", "c"}, false, false, false, {1, 0, 2}},
+        {{"b", "A", "c"}, true, false, true, {0, 1, 2}},
+        {{"b", "A", "c"}, true, true, true, {0, 1, 2}},
+        // Names equal but for case keep their order, also descending.
+        {{"x", "X", "a"}, true, false, false, {2, 0, 1}},
+        {{"x", "X", "a"}, true, true, false, {0, 1, 2}},
+        {{"k10", "k9", "K1"}, true, false, false, {2, 0, 1}},
+        {{}, true, false, false, {}},
+        {{}, true, false, true, {}},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.expected, order(c.names, c.ignore_case, c.descending, c.unsorted))
+            << c.names.size() << " names, ignore case " << c.ignore_case << " descending "
+            << c.descending << " unsorted " << c.unsorted;
+}
+
+// A key of its own under HKCU, removed afterwards.
+class RegistryLocalKey : public ::testing::Test {
+protected:
+    const char* path = "Software\\nuv-tests\\registry-key-test";
+
+    void SetUp() override
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, path);
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                 nullptr, &key_, nullptr));
+    }
+    void TearDown() override
+    {
+        if (key_)
+            RegCloseKey(key_);
+        RegDeleteTreeA(HKEY_CURRENT_USER, path);
+    }
+    // Leaves everyone only the right to read the key.
+    void make_read_only()
+    {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;KR;;;WD)", SDDL_REVISION_1,
+                                                                         &sd, nullptr));
+        LONG status = RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, sd);
+        LocalFree(sd);
+        ASSERT_EQ(ERROR_SUCCESS, status);
+        HKEY probe = nullptr;
+        ASSERT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &probe))
+            << "the registry grants full access anyway";
+    }
+
+    HKEY key_ = nullptr;
+};
+
+TEST_F(RegistryLocalKey, FullAccessFallsBackToReading)
+{
+    DWORD number = 7;
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key_, "n", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4));
+    make_read_only();
+    for (bool create : {false, true}) {
+        std::unique_ptr<tregistry_key> full(create_local_key(2, path, true, create));
+        ASSERT_TRUE(full) << "create " << create;
+        registry_value value;
+        ASSERT_TRUE(full->get_named_value("n", value));
+        EXPECT_EQ(registry_value::integer, value.kind);
+        EXPECT_EQ(7, value.intValue);
+        EXPECT_FALSE(full->set_int_value("n", 8));
+        EXPECT_FALSE(full->set_string_value("s", "x", false));
+        EXPECT_FALSE(full->delete_value("n"));
+    }
+}
+
+TEST_F(RegistryLocalKey, StringsEndAtTheirDataOrTheirFirstTerminator)
+{
+    struct {
+        const char* name;
+        DWORD type;
+        const char* bytes;
+        DWORD size;
+        int32_t kind;
+        const char* text;
+    } cases[] = {
+        {"unterminated", REG_SZ, "abc", 3, registry_value::string, "abc"},
+        {"inner", REG_SZ, "ab\0cd", 6, registry_value::string, "ab"},
+        {"empty", REG_SZ, "", 0, registry_value::string, ""},
+        {"expanding", REG_EXPAND_SZ, "%X%y", 4, registry_value::expanding_string, "%X%y"},
+    };
+    for (auto& c : cases)
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key_, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.bytes), c.size));
+    std::unique_ptr<tregistry_key> key(create_local_key(2, path, false, false));
+    ASSERT_TRUE(key);
+    for (auto& c : cases) {
+        registry_value value;
+        value.text.append_text("stale");
+        ASSERT_TRUE(key->get_named_value(c.name, value)) << c.name;
+        EXPECT_EQ(c.kind, value.kind) << c.name;
+        EXPECT_STREQ(c.text, value.text.text()) << c.name;
+        EXPECT_STREQ(c.name, value.name.text());
+    }
+}
+
+TEST_F(RegistryLocalKey, RootCodesOutOfRangeGiveNoKey)
+{
+    for (int32_t root : {0, 7, -1, 1000})
+        EXPECT_EQ(nullptr, create_local_key(root, path, false, false)) << root;
+    for (int32_t root = 1; root <= 6; ++root)
+        EXPECT_NE(nullptr, registry_root_handle(root));
+}
+
+} // namespace
