@@ -26,6 +26,8 @@ public:
     void add(jlong value);
     void add(bool value);
     void add(jobject value);
+    template <class T, std::enable_if_t<is_non_reference_pointer<T>, int> = 0>
+    void add(T) = delete;
 
     jint position;
     jint count;
@@ -68,6 +70,8 @@ public:
     void add_argument(long long value);
     void add_argument(bool value);
     void add_argument(jobject value);
+    template <class T, std::enable_if_t<is_non_reference_pointer<T>, int> = 0>
+    void add_argument(T) = delete;
 
     // Calls the method with the arguments collected; afterwards the list
     // starts again at its first parameter, its words kept for reuse.

@@ -268,8 +268,16 @@ jint java_object::get_string_length(jstring string)
 void java_object::get_string_region(jstring string, jint start, jint count, jchar* to)
 {
     const jchar* units = env_->GetStringChars(string, nullptr);
-    if (!units)
+    if (!units) {
+        // Nothing was copied. Callers know that by the pending exception
+        // (the runtime's OutOfMemoryError), so there must be one.
+        if (!note_exception()) {
+            jclass oom = env_->FindClass("java/lang/OutOfMemoryError");
+            if (oom)
+                env_->ThrowNew(oom, nullptr);
+        }
         return;
+    }
     if (count > 0)
         std::memcpy(to, units + start, static_cast<size_t>(count) * sizeof(jchar));
     env_->ReleaseStringChars(string, units);

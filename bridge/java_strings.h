@@ -22,7 +22,8 @@ public:
 };
 
 // Appends the string's text (nothing for null or empty) in front of the
-// buffer's terminator; false when out of memory.
+// buffer's terminator; false when the string could not be read (an
+// exception is pending) or the buffer could not take its text.
 bool append_java_string(tutf_buffer& buffer, object_access& access, jstring string);
 
 // Appends what the object's toString gives (nothing for a null object or

@@ -3,7 +3,15 @@
 #ifndef NUV_BRIDGE_JAVA_VALUE_H
 #define NUV_BRIDGE_JAVA_VALUE_H
 
+#include <type_traits>
+
 #include "bridge/object_access.h"
+
+// Pointers other than Java references: they would turn into the bool
+// overloads (a text pointer as true), so those calls are refused.
+template <class T>
+constexpr bool is_non_reference_pointer =
+    (std::is_pointer<T>::value || std::is_array<T>::value) && !std::is_convertible<T, jobject>::value;
 
 // Stores a native number into a word of the given type: narrowed to the
 // type's width, converted for 'F' and 'D'; words of any other type ('Z',
@@ -40,6 +48,8 @@ public:
     // A boolean goes into a 'Z' word as 0 or 1, elsewhere as that integer.
     java_value& operator=(bool v);
     java_value& operator=(jobject v) { assign_object(value, type, v); return *this; }
+    template <class T, std::enable_if_t<is_non_reference_pointer<T>, int> = 0>
+    java_value& operator=(T) = delete;
 
     jint as_int() const { return word_as_int(*access, value, type); }
     bool as_bool() const { return word_as_bool(value, type); }

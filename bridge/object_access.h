@@ -105,7 +105,8 @@ public:
     virtual void set_object_array_element(jarray array, jint index, jobject value) = 0;
     virtual jint get_array_length(jarray array) = 0;
 
-    // Strings; the string must not be null.
+    // Strings; the string must not be null. A region that cannot be read
+    // writes nothing and leaves an exception pending.
     virtual jint get_string_length(jstring string) = 0;
     virtual void get_string_region(jstring string, jint start, jint count, jchar* to) = 0;
     virtual jstring new_string(const jchar* units, jint count) = 0;

@@ -228,6 +228,12 @@ bool mThread::started()
     return started_;
 }
 
+bool mThread::finished()
+{
+    tsection_guard guard(thread_registry_lock().section());
+    return finished_;
+}
+
 int32_t mThread::state()
 {
     tsection_guard guard(thread_registry_lock().section());
@@ -242,11 +248,14 @@ int32_t mThread::start_error()
 
 bool mThread::start(bool release_caller)
 {
+    // Pinning takes the loader lock: never under the registry lock.
+    HMODULE module = pin_code_module();
     tsignal_lock& lock = thread_registry_lock();
     lock.enter();
     if (started_) {
-        bool running = state_ == 0 && !ended_;
+        bool running = !finished_;
         lock.leave();
+        unpin_code_module(module);
         if (!running)
             return false;
         if (release_caller)
@@ -259,7 +268,7 @@ bool mThread::start(bool release_caller)
         add_ref(this); // the running thread's own reference
         record->thread = this;
         record_ = record;
-        if (create_os_thread(record, body, this, &parameters)) {
+        if (create_pinned_os_thread(module, record, body, this, &parameters)) {
             lock.leave();
             if (release_caller)
                 release(this);
@@ -272,7 +281,9 @@ bool mThread::start(bool release_caller)
         start_error_ = parameters.error = ERROR_NOT_ENOUGH_MEMORY;
     }
     state_ = 2;
+    finished_ = true;
     lock.leave();
+    unpin_code_module(module);
     finish_monitor.set_flag();
     if (record)
         release(this);
@@ -293,7 +304,7 @@ void mThread::body(void* self)
     t->run();
     {
         tsection_guard guard(thread_registry_lock().section());
-        t->ended_ = true;
+        t->finished_ = true;
     }
     t->finish_monitor.set_flag();
     {

@@ -51,7 +51,7 @@ public:
     // Makes the thread's current or next monitor wait return false.
     void interrupt();
     bool started();
-    bool finished() { return finish_monitor.flag(); }
+    bool finished();
     // 1 once finished, 0 after timeout_ms, -1 when the waiter was interrupted.
     int wait_finished(int64_t timeout_ms) { return finish_monitor.wait_for_flag(timeout_ms); }
     // 0 while starting, running or after a normal end; 2 after a failed start.
@@ -59,22 +59,31 @@ public:
     // The Windows error of a failed thread creation.
     int32_t start_error();
 
-    // Notified (and its flag set) when the thread ends.
-    tmonitor finish_monitor;
-    tmonitor second_monitor;
-    // Set before start; copied from the process defaults at construction.
-    thread_parameters parameters = default_thread_parameters();
-
 private:
     friend struct thread_registry_access;
+    friend struct mthread_layout;  // the layout test
     static void body(void* self);
 
-    // Guarded by the thread registry lock.
+    // The fields in their documented order. record_ to finished_, state_
+    // and start_error_ are guarded by the thread registry lock; runnable_
+    // is set at construction.
     thread_record* record_ = nullptr;
     bool interrupted_ = false;
     bool started_ = false;
-    bool ended_ = false;
+    // Set when the thread has ended or could not be started.
+    bool finished_ = false;
+
+public:
+    // Notified (and its flag set) when the thread ends.
+    tmonitor finish_monitor;
+    tmonitor second_monitor;
+
+private:
+    mRunnable* runnable_ = nullptr;
     int32_t state_ = 0;
     int32_t start_error_ = 0;
-    mRunnable* runnable_ = nullptr;
+
+public:
+    // Set before start; copied from the process defaults at construction.
+    thread_parameters parameters = default_thread_parameters();
 };

@@ -20,8 +20,10 @@ DWORD WINAPI start_routine(void* p)
     return 0;
 }
 
+} // namespace
+
 // A counted reference to the module holding this code.
-HMODULE pin_this_module()
+HMODULE pin_code_module()
 {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
@@ -30,7 +32,11 @@ HMODULE pin_this_module()
     return module;
 }
 
-} // namespace
+void unpin_code_module(HMODULE module)
+{
+    if (module)
+        FreeLibrary(module);
+}
 
 const thread_parameters& default_thread_parameters()
 {
@@ -41,13 +47,25 @@ const thread_parameters& default_thread_parameters()
 bool create_os_thread(thread_record* record, thread_body body, void* argument,
                       thread_parameters* parameters)
 {
-    start_block* block = new (std::nothrow) start_block{body, argument, nullptr};
+    HMODULE module = pin_code_module();
+    if (create_pinned_os_thread(module, record, body, argument, parameters))
+        return true;
+    DWORD error = GetLastError();
+    unpin_code_module(module);
+    SetLastError(error);
+    return false;
+}
+
+bool create_pinned_os_thread(HMODULE module, thread_record* record, thread_body body, void* argument,
+                             thread_parameters* parameters)
+{
+    start_block* block = new (std::nothrow) start_block{body, argument, module};
     if (!block) {
         if (parameters)
             parameters->error = ERROR_NOT_ENOUGH_MEMORY;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    block->module = pin_this_module();
     SIZE_T stack = parameters ? static_cast<SIZE_T>(parameters->stack_kib) * 1024 : 0;
     DWORD id = 0;
     HANDLE h = CreateThread(nullptr, stack, start_routine, block, 0, &id);
@@ -55,8 +73,6 @@ bool create_os_thread(thread_record* record, thread_body body, void* argument,
         DWORD error = GetLastError();
         if (parameters)
             parameters->error = static_cast<int32_t>(error);
-        if (block->module)
-            FreeLibrary(block->module);
         delete block;
         SetLastError(error);
         return false;

@@ -42,3 +42,12 @@ using thread_body = void (*)(void* argument);
 // into parameters->error (when given) and false is returned.
 bool create_os_thread(thread_record* record, thread_body body, void* argument,
                       thread_parameters* parameters);
+
+// The same in two steps, for callers that hold a lock: pinning the module
+// takes the loader lock, so it comes first, outside any lock of the library.
+// create_pinned_os_thread hands the pin to the new thread; on failure the
+// caller keeps it and unpins it after leaving its lock.
+HMODULE pin_code_module();
+void unpin_code_module(HMODULE module);
+bool create_pinned_os_thread(HMODULE module, thread_record* record, thread_body body, void* argument,
+                             thread_parameters* parameters);

@@ -182,8 +182,10 @@ bool tutf_buffer::append_utf16(const wchar_t* units, uint32_t n)
         return false;
     if (n == 0 || !units)
         return true;
-    uint32_t bytes = modified_utf8_length(units, n);
-    char* at = open_text_room(*this, end, bytes);
+    uint64_t bytes = modified_utf8_length(units, n, length());
+    if (bytes > max_text_bytes)
+        return false;
+    char* at = open_text_room(*this, end, static_cast<uint32_t>(bytes - length()));
     if (!at)
         return false;
     encode_modified_utf8(units, n, at);

@@ -47,7 +47,9 @@ tconstant_string::tconstant_string(const wchar_t* units, int32_t n)
     }
     characters_ = static_cast<int32_t>(len);
     utf16_units_ = characters_;
-    utf8_length_ = static_cast<int32_t>(modified_utf8_length(utf16_, len));
+    // Text whose UTF-8 form would pass the 32-bit counts has none (length 0).
+    uint64_t bytes = modified_utf8_length(utf16_, len);
+    utf8_length_ = bytes > max_text_bytes ? 0 : static_cast<int32_t>(bytes);
 }
 
 tconstant_string* tconstant_string::from_8bit(const char* text)
@@ -64,7 +66,7 @@ tconstant_string* tconstant_string::from_8bit(const char* text)
         if (c == 0 || c >= 0x80)
             ++utf8;
     }
-    s->utf8_length_ = static_cast<int32_t>(utf8);
+    s->utf8_length_ = static_cast<uint64_t>(utf8) > max_text_bytes ? 0 : static_cast<int32_t>(utf8);
     if (s->text_8bit_ && s->utf8_length_ == s->characters_)
         s->utf8_ = s->text_8bit_;
     return s;
@@ -122,14 +124,23 @@ const char* tconstant_string::utf8_text()
     tsection_guard guard(string_forms_lock().section());
     if (utf8_)
         return utf8_;
-    uint32_t n = static_cast<uint32_t>(utf16_units_);
-    uint32_t bytes = modified_utf8_length(units, n);
-    char* u = static_cast<char*>(std::malloc(static_cast<size_t>(bytes) + 1));
-    if (!u)
+    // A form that cannot be made has length 0, so that no caller reads the
+    // length's worth of bytes from the empty text it gets instead.
+    if (!utf16_) {
+        utf8_length_ = 0;
         return "";
+    }
+    uint32_t n = static_cast<uint32_t>(utf16_units_);
+    uint64_t bytes = modified_utf8_length(units, n);
+    char* u = bytes > max_text_bytes ? nullptr : static_cast<char*>(std::malloc(static_cast<size_t>(bytes) + 1));
+    if (!u) {
+        utf8_length_ = 0;
+        return "";
+    }
     encode_modified_utf8(units, n, u);
     u[bytes] = 0;
     utf8_ = u;
+    utf8_length_ = static_cast<int32_t>(bytes);
     if (utf8_length_ == characters_ && !text_8bit_)
         text_8bit_ = utf8_;
     return utf8_;
@@ -162,6 +173,21 @@ int32_t tconstant_string::utf16_length()
     utf16_text();
     tsection_guard guard(string_forms_lock().section());
     return utf16_units_;
+}
+
+text_view tconstant_string::utf8_view()
+{
+    utf8_text();
+    tsection_guard guard(string_forms_lock().section());
+    if (!utf8_)
+        return text_view("", 0);
+    return text_view(utf8_, utf8_length_);
+}
+
+int32_t tconstant_string::utf8_length() const
+{
+    tsection_guard guard(string_forms_lock().section());
+    return utf8_length_;
 }
 
 bool tconstant_string::has_utf16() const

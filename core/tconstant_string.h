@@ -20,7 +20,11 @@ public:
     // The forms, made on first demand; the pointers stay valid for the life
     // of the string. Safe to call from several threads at once.
     const wchar_t* utf16_text();
+    // A form that cannot be made (out of memory, or more bytes than the
+    // 32-bit counts hold) is the empty text, and utf8_length is then 0.
     const char* utf8_text();
+    // The UTF-8 form and its length read together: the way to use both.
+    text_view utf8_view();
     // Units of the UTF-16 form (made on demand); U+0000 may occur inside.
     int32_t utf16_length();
     // The Latin-1 form; characters beyond U+00FF become '?'.
@@ -35,8 +39,8 @@ public:
 
     // UTF-16 units of the text.
     int32_t character_count() const { return characters_; }
-    // Bytes of the UTF-8 form.
-    int32_t utf8_length() const { return utf8_length_; }
+    // Bytes of the UTF-8 form; 0 after the form could not be made.
+    int32_t utf8_length() const;
 
 private:
     tconstant_string() = default;

@@ -116,7 +116,8 @@ bool tproperty_list::key_equals(thash_entry* entry, const void* key, uint32_t)
     const text_view& k = *static_cast<const text_view*>(key);
     tconstant_string* s = static_cast<tconstant_string*>(entry->key);
     uint32_t n = k.size();
-    return static_cast<uint32_t>(s->utf8_length()) == n && std::memcmp(s->utf8_text(), k.text, n) == 0;
+    text_view own = s->utf8_view();
+    return own.size() == n && std::memcmp(own.text, k.text, n) == 0;
 }
 
 uint32_t tproperty_list::key_hash(const void* key)

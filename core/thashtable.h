@@ -19,10 +19,8 @@ public:
     thashtable(uint32_t buckets, bool move_to_front);
     thashtable(const thashtable&) = delete;
     thashtable& operator=(const thashtable&) = delete;
-    // Frees the entries as this class's delete_entry does; subclasses that
-    // own keys or values clear the table in their own destructor.
-    virtual ~thashtable();
 
+    // The virtual operations in their slot order, the destructor last.
     virtual bool key_equals(thash_entry* entry, const void* key, uint32_t hash) = 0;
     virtual uint32_t key_hash(const void* key) = 0;
     // Called for a matching entry; with move to front set the entry goes to
@@ -32,6 +30,9 @@ public:
     virtual void delete_entry(thash_entry* entry, bool keep);
     // Deletes every entry through delete_entry and frees the buckets.
     virtual void clear();
+    // Frees the entries as this class's delete_entry does; subclasses that
+    // own keys or values clear the table in their own destructor.
+    virtual ~thashtable();
 
     // The entry for key, through found; null when there is none.
     thash_entry* lookup(const void* key);

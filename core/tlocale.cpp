@@ -15,9 +15,9 @@ struct compare_state {
     wide_support wide = wide_support::unknown;
     tutf_buffer narrow[2];
     tunicode_buffer wide_text[2];
+    // Never destroyed: destroying it at unload would run the destroyed-object
+    // hook, whose lock a thread killed at process exit may still own.
     tlocale* system = nullptr;
-
-    ~compare_state() { delete_object(system); }
 };
 
 // Made right after the process-wide locks, destroyed right before them.

@@ -27,6 +27,6 @@ private:
 };
 
 // The process's system locale (LOCALE_SYSTEM_DEFAULT), made on first use and
-// kept while the library is loaded. No reference is handed out: callers that
-// keep it take their own.
+// never destroyed. No reference is handed out: callers that keep it take
+// their own.
 tlocale* system_locale();

@@ -35,14 +35,19 @@ int32_t compareStrings::compare_objects(void* pa, void* pb, terror**)
     if (wide_a && wide_b)
         return locale->compare_wide(a->utf16_text(), a->utf16_length(), b->utf16_text(),
                                     b->utf16_length(), options);
-    if (wide_a)
-        return locale->compare_wide_narrow(a->utf16_text(), a->utf16_length(), b->utf8_text(),
-                                           b->utf8_length(), options);
-    if (wide_b)
-        return -locale->compare_wide_narrow(b->utf16_text(), b->utf16_length(), a->utf8_text(),
-                                            a->utf8_length(), options);
-    return locale->compare_narrow(a->utf8_text(), a->utf8_length(), b->utf8_text(), b->utf8_length(),
-                                  options);
+    // Each UTF-8 form with its own length: a form that could not be made is
+    // the empty text, never a length without its bytes.
+    if (wide_a) {
+        text_view vb = b->utf8_view();
+        return locale->compare_wide_narrow(a->utf16_text(), a->utf16_length(), vb.text, vb.length, options);
+    }
+    if (wide_b) {
+        text_view va = a->utf8_view();
+        return -locale->compare_wide_narrow(b->utf16_text(), b->utf16_length(), va.text, va.length, options);
+    }
+    text_view va = a->utf8_view();
+    text_view vb = b->utf8_view();
+    return locale->compare_narrow(va.text, va.length, vb.text, vb.length, options);
 }
 
 bool merge_sort_indexes(int32_t* index, int32_t* scratch, int32_t count, tcompare_ints* comparator,
@@ -96,7 +101,8 @@ bool tindex_sorter::sort(tcompare_ints* comparator, void** array, int32_t n, boo
         return false;
     for (int32_t i = 0; i < n; ++i)
         order[i] = i;
-    comparator->set_items(array, n);
+    if (auto* objects = dynamic_cast<tcompare_objects*>(comparator))
+        objects->set_items(array, n);
 
     int32_t* merge_space = nullptr;
     int32_t* own_space = nullptr;

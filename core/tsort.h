@@ -8,29 +8,33 @@
 #include "core/tlocale.h"
 
 // Compares two indexes; setting *error (a terror, with its reference)
-// aborts the sort that called it.
+// aborts the sort that called it. Its one virtual operation is compare:
+// comparators live with their sort and are never deleted through this class.
 class tcompare_ints {
 public:
-    virtual ~tcompare_ints() = default;
     virtual int32_t compare(int32_t a, int32_t b, terror** error) = 0;
-    // The sort hands over the array it sorts before comparing.
-    virtual void set_items(void** items, int32_t count) {}
+
+protected:
+    ~tcompare_ints() = default;
 };
 
 // Compares the items of an array of pointers; indexes out of range sort
-// before (a) or after (b) the others.
+// before (a) or after (b) the others. The sort hands it the array it sorts.
 class tcompare_objects : public tcompare_ints {
 public:
     int32_t compare(int32_t a, int32_t b, terror** error) override;
-    void set_items(void** array, int32_t n) override
+    virtual int32_t compare_objects(void* a, void* b, terror** error) = 0;
+    void set_items(void** array, int32_t n)
     {
         items = array;
         count = n;
     }
-    virtual int32_t compare_objects(void* a, void* b, terror** error) = 0;
 
     void** items = nullptr;
     int32_t count = 0;
+
+protected:
+    ~tcompare_objects() = default;
 };
 
 // Compares tconstant_strings with a locale; null items sort first.
@@ -38,7 +42,7 @@ class compareStrings : public tcompare_objects {
 public:
     // Takes its own reference to locale (null: the system locale).
     explicit compareStrings(tlocale* locale = nullptr, uint32_t options = 0);
-    ~compareStrings() override;
+    ~compareStrings();
     int32_t compare_objects(void* a, void* b, terror** error) override;
 
     tlocale* locale;

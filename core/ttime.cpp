@@ -77,8 +77,22 @@ int64_t tick_millis()
     return advance_tick_clock(ticks, GetTickCount(), current_time_millis);
 }
 
+namespace {
+
+// A field that a WORD holds; a cast would wrap 67636 into the year 2100.
+bool fits_word(int32_t field)
+{
+    return field >= 0 && field <= 0xFFFF;
+}
+
+} // namespace
+
 int64_t to_millis(const date_time_record& r)
 {
+    // The day of week takes no part in the conversion.
+    if (!fits_word(r.year) || !fits_word(r.month) || !fits_word(r.day) || !fits_word(r.hour) ||
+        !fits_word(r.minute) || !fits_word(r.second) || !fits_word(r.millisecond))
+        return INT64_MIN;
     SYSTEMTIME st = {};
     st.wYear = static_cast<WORD>(r.year);
     st.wMonth = static_cast<WORD>(r.month);
@@ -87,7 +101,7 @@ int64_t to_millis(const date_time_record& r)
     st.wMinute = static_cast<WORD>(r.minute);
     st.wSecond = static_cast<WORD>(r.second);
     st.wMilliseconds = static_cast<WORD>(r.millisecond);
-    st.wDayOfWeek = static_cast<WORD>(r.day_of_week == 7 ? 0 : r.day_of_week);
+    st.wDayOfWeek = static_cast<WORD>(r.day_of_week >= 1 && r.day_of_week <= 6 ? r.day_of_week : 0);
     // The zone's rules for that date, summer time included; the plain
     // local file time calls would apply today's offset to every date.
     FILETIME local, utc;
@@ -103,9 +117,11 @@ int64_t to_millis(const date_time_record& r)
 
 bool from_millis(int64_t millis, date_time_record& r)
 {
-    int64_t since_1601 = millis + date_epoch.get(date_epoch_lock());
-    if (since_1601 < 0 || since_1601 > INT64_MAX / 10000)
+    // Checked before the sum: Long.MAX_VALUE plus the offset overflows.
+    int64_t epoch = date_epoch.get(date_epoch_lock());
+    if (millis < -epoch || millis > INT64_MAX / 10000 - epoch)
         return false;
+    int64_t since_1601 = millis + epoch;
     ULARGE_INTEGER v;
     v.QuadPart = static_cast<ULONGLONG>(since_1601) * 10000;
     FILETIME utc, local;

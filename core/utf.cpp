@@ -1,8 +1,8 @@
 #include "core/utf.h"
 
-uint32_t modified_utf8_length(const wchar_t* units, uint32_t n)
+uint64_t modified_utf8_length(const wchar_t* units, uint32_t n, uint64_t before)
 {
-    uint32_t bytes = 0;
+    uint64_t bytes = before;
     for (uint32_t i = 0; i < n; ++i) {
         unsigned u = static_cast<uint16_t>(units[i]);
         bytes += (u >= 1 && u <= 0x7F) ? 1 : (u <= 0x7FF ? 2 : 3);

@@ -4,8 +4,12 @@
 #pragma once
 #include <cstdint>
 
-// Bytes needed for n units.
-uint32_t modified_utf8_length(const wchar_t* units, uint32_t n);
+// Bytes needed for n units, added to the bytes counted before them. The sum
+// is 64-bit: 2^31 units can take three times as many bytes.
+uint64_t modified_utf8_length(const wchar_t* units, uint32_t n, uint64_t before = 0);
+// The most bytes a text may have: counts are signed 32-bit. Longer text is
+// refused, never encoded into a smaller block.
+constexpr uint64_t max_text_bytes = 0x7FFFFFFF;
 // Writes exactly modified_utf8_length(units, n) bytes; no terminator.
 void encode_modified_utf8(const wchar_t* units, uint32_t n, char* out);
 

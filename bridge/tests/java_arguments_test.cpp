@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "bridge/java_field_method.h"
 
@@ -52,5 +54,39 @@ TEST_F(JavaArguments, BooleanArgumentForABooleanParameter)
     EXPECT_EQ(JNI_FALSE, words[1].z);
     EXPECT_EQ(1, words[2].i);
 }
+
+} // namespace
+
+// A pointer that is no Java reference must not become a boolean argument or
+// value: add_argument("x") and field.write(text.text()) fail to compile.
+namespace {
+
+template <class T, class = void>
+struct can_add_argument : std::false_type {};
+template <class T>
+struct can_add_argument<T, decltype(std::declval<java_field_method&>().add_argument(std::declval<T>()))>
+    : std::true_type {};
+
+template <class T, class = void>
+struct can_add : std::false_type {};
+template <class T>
+struct can_add<T, decltype(std::declval<java_arguments&>().add(std::declval<T>()))> : std::true_type {};
+
+template <class T, class = void>
+struct can_assign : std::false_type {};
+template <class T>
+struct can_assign<T, decltype(void(std::declval<java_value&>() = std::declval<T>()))> : std::true_type {};
+
+template <class T>
+constexpr bool accepted = can_add_argument<T>::value && can_add<T>::value && can_assign<T>::value;
+template <class T>
+constexpr bool refused = !can_add_argument<T>::value && !can_add<T>::value && !can_assign<T>::value;
+
+static_assert(accepted<bool> && accepted<jlong> && accepted<jobject> && accepted<jstring> &&
+                  accepted<jobjectArray> && accepted<std::nullptr_t>,
+              "values and Java references are arguments");
+static_assert(refused<const char*> && refused<char*> && refused<const char (&)[2]> && refused<const wchar_t*> &&
+                  refused<void*> && refused<int*>,
+              "other pointers are refused");
 
 } // namespace

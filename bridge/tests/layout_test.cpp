@@ -11,23 +11,9 @@
 #include <vector>
 
 #include "bridge/java_field_method.h"
+#include "core/tests/vtable_slot.h"
 
 namespace {
-
-// Vtable index of a virtual member function: in the Itanium C++ ABI (GCC,
-// MinGW) a pointer to one holds 1 + its byte offset in the vtable.
-template <class F> long slot_of(F f)
-{
-    struct {
-        uintptr_t ptr;
-        ptrdiff_t adjust;
-    } rep;
-    static_assert(sizeof f == sizeof rep, "two-word member pointers");
-    std::memcpy(&rep, &f, sizeof rep);
-    if ((rep.ptr & 1) == 0)
-        return -1;  // not virtual
-    return static_cast<long>((rep.ptr - 1) / sizeof(void*));
-}
 
 #define NUV_OP(name) std::make_pair(std::string(#name), slot_of(&object_access::name))
 

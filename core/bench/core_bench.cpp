@@ -37,7 +37,7 @@ void conversions(const char* name, const std::wstring& text)
     const int iterations = 2000;
 
     double ours_enc = per_call(iterations, [&] {
-        uint32_t len = modified_utf8_length(text.data(), n);
+        uint64_t len = modified_utf8_length(text.data(), n);
         encode_modified_utf8(text.data(), n, bytes.data());
         sink = sink + len;
     });
@@ -49,7 +49,7 @@ void conversions(const char* name, const std::wstring& text)
     std::string label = std::string("UTF-16 -> UTF-8, ") + name + " (" + std::to_string(n) + " units)";
     report(label.c_str(), ours_enc, win_enc);
 
-    uint32_t blen = modified_utf8_length(text.data(), n);
+    uint32_t blen = static_cast<uint32_t>(modified_utf8_length(text.data(), n));
     encode_modified_utf8(text.data(), n, bytes.data());
     double ours_dec = per_call(iterations, [&] {
         uint32_t len = utf16_length_of(bytes.data(), blen);

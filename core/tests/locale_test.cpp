@@ -142,3 +142,25 @@ TEST(Locale, ConcurrentComparisonsShareTheScratchBuffers)
         EXPECT_TRUE(join_thread(t));
     EXPECT_EQ(0u, wrong.size());
 }
+
+namespace {
+tlocale* watched_locale = nullptr;
+void end_if_watched_destroyed(tref_object* object)
+{
+    // At unload the destroyed-object hook may need a lock that a killed
+    // thread left owned: the system locale must never reach it.
+    if (object == watched_locale)
+        TerminateProcess(GetCurrentProcess(), 3);
+}
+} // namespace
+
+// Checked at exit: the process ends with code 3 (and the test fails) if the
+// system locale is destroyed when the static state goes.
+TEST(SystemLocale, NeverDestroyed)
+{
+    watched_locale = system_locale();
+    ASSERT_NE(nullptr, watched_locale);
+    EXPECT_EQ(static_cast<LCID>(LOCALE_SYSTEM_DEFAULT), watched_locale->id());
+    EXPECT_EQ(watched_locale, system_locale());
+    tref_object_destroyed_hook = end_if_watched_destroyed;
+}

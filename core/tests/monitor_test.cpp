@@ -245,6 +245,65 @@ TEST(Monitor, InterruptedWaitReturnsFalse)
     EXPECT_EQ(-1, flag_result);
 }
 
+// Every monitor node of a library thread shares its record's one event. A
+// thread holding monitor A waits on monitor B while another thread queues
+// for A: the notification of B, then the interrupt, reach the waiter each
+// once, and A's entrant gets A only when the waiter leaves it.
+TEST(Monitor, NestedMonitorsShareTheThreadsEvent)
+{
+    tmonitor a, b;
+    test_event first_back, entrant_inside;
+    // Written by the waiter before it ends; read after the join.
+    bool notified = false, interrupted = true, clean_after = false, holds_both = false;
+    bool entrant_got_in_early = true;
+    int64_t notified_ms = -1, interrupted_ms = -1;
+    lambda_thread* waiter = start_thread([&] {
+        a.enter();
+        b.enter();
+        int64_t t0 = tick_millis();
+        notified = b.wait(8000);
+        notified_ms = tick_millis() - t0;
+        first_back.set();
+        t0 = tick_millis();
+        interrupted = !b.wait(8000);
+        interrupted_ms = tick_millis() - t0;
+        clean_after = b.wait(0);  // the interrupt was taken once
+        holds_both = a.hold_count_of_caller() == 1 && b.hold_count_of_caller() == 1;
+        entrant_got_in_early = entrant_inside.is_set();
+        b.exit();
+        a.exit();
+    });
+    EXPECT_TRUE(eventually([&] { return queues_of(b).waiting == 1; }));
+    lambda_thread* entrant = start_thread([&] {
+        a.enter();
+        entrant_inside.set();
+        a.wait(20);  // a timed wait of its own on A, ended by the time-out
+        a.exit();
+    });
+    EXPECT_TRUE(eventually([&] { return queues_of(a).entering == 1; }));
+    b.enter();
+    b.notify_all();
+    b.exit();
+    EXPECT_TRUE(first_back.wait());
+    EXPECT_TRUE(eventually([&] { return queues_of(b).waiting == 1; }));
+    EXPECT_EQ(1, queues_of(a).entering);
+    waiter->interrupt();
+    EXPECT_TRUE(join_thread(waiter));
+    EXPECT_TRUE(entrant_inside.wait());
+    EXPECT_TRUE(join_thread(entrant));
+
+    EXPECT_TRUE(notified);
+    EXPECT_LT(notified_ms, 6000);
+    EXPECT_TRUE(interrupted);
+    EXPECT_LT(interrupted_ms, 6000);
+    EXPECT_TRUE(clean_after);
+    EXPECT_TRUE(holds_both);
+    EXPECT_FALSE(entrant_got_in_early);
+    queues qa = queues_of(a), qb = queues_of(b);
+    EXPECT_EQ(0, qa.entering + qa.waiting + qa.reentering);
+    EXPECT_EQ(0, qb.entering + qb.waiting + qb.reentering);
+}
+
 TEST(Tlock, ReentryAndHandOver)
 {
     tlock l;

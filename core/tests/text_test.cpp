@@ -94,14 +94,27 @@ TEST(FixedStorage, UsedUntilOutgrownAndNeverFreed)
 
 TEST(FixedStorage, EmptyBufferTakesAllOfIt)
 {
-    wchar_t storage[16];
-    twchar_buffer b;
-    b.use_fixed_storage(storage, 16);
-    b.capacity = 0; // storage lent but not yet in use
-    b.data = nullptr;
-    ASSERT_TRUE(b.ensure(1));
-    EXPECT_EQ(static_cast<void*>(storage), b.data);
-    EXPECT_EQ(16u, b.capacity);
+    // Storage lent but not yet in use (capacity 0): a need up to its size
+    // takes all of it, one more goes to the heap.
+    struct {
+        uint32_t required;
+        bool lent_storage;
+        uint32_t capacity;
+    } cases[] = {
+        {1, true, 16},
+        {16, true, 16},  // exactly the lent size
+        {17, false, 17},
+    };
+    for (auto& c : cases) {
+        wchar_t storage[16];
+        twchar_buffer b;
+        b.use_fixed_storage(storage, 16);
+        b.capacity = 0;
+        b.data = nullptr;
+        ASSERT_TRUE(b.ensure(c.required)) << c.required;
+        EXPECT_EQ(c.lent_storage, b.data == static_cast<void*>(storage)) << c.required;
+        EXPECT_EQ(c.capacity, b.capacity) << c.required;
+    }
 }
 
 TEST(Buffers, InsertSpaceAndReserve)
@@ -215,6 +228,46 @@ TEST(ModifiedUtf8, BytesThatStartNoSequence)
     decode_modified_utf8(text, 1, out);
     EXPECT_EQ(r, out[0]);
     EXPECT_EQ(0x1234, out[1]);
+}
+
+TEST(ModifiedUtf8, LengthOfHugeTextDoesNotWrap)
+{
+    // The count continues from the bytes before: sums near and past 2^32
+    // without gigabytes of text. 1.43 G units of U+20AC take 4.3 GB.
+    const wchar_t euro[] = {0x20AC, 0x20AC};
+    const wchar_t nul[] = {0};
+    struct {
+        uint64_t before;
+        const wchar_t* units;
+        uint32_t n;
+        uint64_t bytes;
+    } cases[] = {
+        {0, euro, 2, 6},
+        {0xFFFFFFFEull, euro, 1, 0x100000001ull},
+        {0xFFFFFFFFull, L"a", 1, 0x100000000ull},
+        {0x7FFFFFFFull, nul, 1, 0x80000001ull},
+        {3ull * 1430000000ull, euro, 2, 3ull * 1430000002ull},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.bytes, modified_utf8_length(c.units, c.n, c.before)) << c.before;
+}
+
+// 2^31 + 8 units of U+0000 take 2^32 + 16 bytes, which a 32-bit count sees as
+// 16. The units are zero pages that are never written, so they cost address
+// space only; the buffer must refuse them and stay as it was.
+TEST(ModifiedUtf8, BufferRefusesTextPastTheCounts)
+{
+    const uint32_t n = 0x80000008u;
+    void* zeros = VirtualAlloc(nullptr, static_cast<SIZE_T>(n) * sizeof(wchar_t), MEM_RESERVE | MEM_COMMIT,
+                               PAGE_READONLY);
+    if (!zeros)
+        GTEST_SKIP() << "no room for 4 GB of address space";
+    tutf_buffer b;
+    ASSERT_TRUE(b.append_text("ab"));
+    EXPECT_FALSE(b.append_utf16(static_cast<const wchar_t*>(zeros), n));
+    EXPECT_STREQ("ab", b.text());
+    EXPECT_EQ(3u, b.count);
+    VirtualFree(zeros, 0, MEM_RELEASE);
 }
 
 TEST(ModifiedUtf8, CharacterCount)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/mthread.h"
+#include "core/process_locks.h"
 #include "test_threads.h"
 
 namespace {
@@ -115,4 +116,63 @@ TEST(OsThread, WithoutRecordOrParameters)
     ASSERT_TRUE(create_os_thread(nullptr, [](void* e) { static_cast<test_event*>(e)->set(); }, &ran,
                                  nullptr));
     EXPECT_TRUE(ran.wait());
+}
+
+namespace {
+using lock_loader_lock = LONG(NTAPI*)(ULONG flags, ULONG* disposition, ULONG_PTR* cookie);
+using unlock_loader_lock = LONG(NTAPI*)(ULONG flags, ULONG_PTR cookie);
+} // namespace
+
+// start pins the module (which takes the loader lock) before it takes the
+// thread registry lock: a start that waits for the loader lock leaves the
+// registry free, so a thread inside a DLL entry point can still use monitors.
+TEST(Thread, StartWaitsForTheLoaderLockOutsideTheRegistryLock)
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    auto lock = reinterpret_cast<lock_loader_lock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock")));
+    auto unlock =
+        reinterpret_cast<unlock_loader_lock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock")));
+    if (!lock || !unlock)
+        GTEST_SKIP() << "no LdrLockLoaderLock";
+
+    // The starter runs before the loader lock is taken: a new thread needs
+    // it to begin.
+    test_event ready, locked, unlock_now, go, started;
+    bool start_result = false;
+    lambda_thread* starter = start_thread([&] {
+        ready.set();
+        go.wait();
+        lambda_thread* t = new lambda_thread([] {});
+        start_result = t->start(true);
+        started.set();
+    });
+    ASSERT_TRUE(ready.wait());
+    lambda_thread* loader_holder = start_thread([&] {
+        ULONG disposition = 0;
+        ULONG_PTR cookie = 0;
+        lock(0, &disposition, &cookie);
+        locked.set();
+        unlock_now.wait();
+        unlock(0, cookie);
+    });
+    ASSERT_TRUE(locked.wait());
+    go.set();
+    Sleep(200);  // the starter is now waiting for the loader lock
+    EXPECT_FALSE(started.is_set());
+    bool registry_free = false;
+    CRITICAL_SECTION* registry = thread_registry_lock().section().native();
+    for (int i = 0; i < 30 && !registry_free; ++i) {
+        if (TryEnterCriticalSection(registry)) {
+            LeaveCriticalSection(registry);
+            registry_free = true;
+        } else {
+            Sleep(10);
+        }
+    }
+    EXPECT_TRUE(registry_free);
+    unlock_now.set();
+    EXPECT_TRUE(started.wait());
+    EXPECT_TRUE(start_result);
+    EXPECT_TRUE(join_thread(loader_holder));
+    EXPECT_TRUE(join_thread(starter));
 }

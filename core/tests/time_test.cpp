@@ -88,3 +88,41 @@ TEST(Time, InvalidRecordOrTimeLeavesThingsAlone)
     EXPECT_FALSE(from_millis(INT64_MIN / 2, r));
     EXPECT_EQ(42, r.year);
 }
+
+// Fields a WORD cannot hold fail instead of wrapping into a valid date:
+// year 67636 would be 2100, month 65537 January, hour 65536 midnight.
+TEST(Time, OutOfRangeFieldsFail)
+{
+    struct {
+        const char* what;
+        date_time_record r;
+    } cases[] = {
+        {"year 67636", {67636, 1, 1, 0, 0, 0, 0, 5}},
+        {"year -63536", {-63536, 1, 1, 0, 0, 0, 0, 6}},
+        {"month 65537", {2020, 65537, 1, 0, 0, 0, 0, 0}},
+        {"month -65535", {2020, -65535, 1, 0, 0, 0, 0, 0}},
+        {"day 65537", {2020, 1, 65537, 0, 0, 0, 0, 0}},
+        {"hour 65536", {2020, 1, 1, 65536, 0, 0, 0, 0}},
+        {"minute 65536", {2020, 1, 1, 0, 65536, 0, 0, 0}},
+        {"second 65536", {2020, 1, 1, 0, 0, 65536, 0, 0}},
+        {"millisecond 65536", {2020, 1, 1, 0, 0, 0, 65536, 0}},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(INT64_MIN, to_millis(c.r)) << c.what;
+    // The day of week takes no part: any value gives the same time.
+    date_time_record a{2020, 6, 15, 12, 0, 0, 0, 1};
+    date_time_record b = a;
+    b.day_of_week = 65537;
+    EXPECT_NE(INT64_MIN, to_millis(a));
+    EXPECT_EQ(to_millis(a), to_millis(b));
+}
+
+TEST(Time, MillisBeyondTheFileTimeRangeFail)
+{
+    for (int64_t ms : {INT64_MAX, INT64_MAX - 1000, INT64_MIN, int64_t(-11644473600001), int64_t(922337203685477)}) {
+        date_time_record r;
+        r.year = 42;
+        EXPECT_FALSE(from_millis(ms, r)) << ms;
+        EXPECT_EQ(42, r.year) << ms;
+    }
+}

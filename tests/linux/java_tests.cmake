@@ -51,15 +51,20 @@ set(NUV_JAVA_CLASSPATH ${NUV_JUNIT_JAR}:${NUV_JAVA_DIR}/nuv.jar:${NUV_JAVA_DIR}/
 # the capacity ensured for it among them.
 set(NUV_JNI_WARNINGS "WARNING in native method|FATAL ERROR in native method|Warning: Calling other JNI functions|WARNING: JNI local refs")
 
-# nuv_add_java_test(<TestClass> [DLL <path>] [TIMEOUT <seconds>])
+# nuv_add_java_test(<TestClass> [DLL <path>] [TIMEOUT <seconds>]
+#                   [JVM_ARGS <args>...] [DISPLAY <WxH>])
 # Runs one JUnit 5 class in its own JVM, with -Xcheck:jni, against
 # build/dist/java_nuv64.dll or the DLL given. Fails on a failed test, a
 # non-zero exit, or any JNI misuse the JVM reports. Tests read the rig's
 # places from the properties nuv.rig.dir, nuv.wine.run and nuv.wineprefix.
+# JVM_ARGS go to the JVM before the class path (-Dnuv.bridge.host=...).
+# DISPLAY runs the JVM on a fresh Xvfb screen of that size with the bridge
+# host in the prefix of the screen tests and a wineserver of its own, one
+# screen test at a time (tools/gui-run).
 # (EXPECT_OUTPUT <regex>, for the rig's own tests: pass only when the
 # output shows it, whatever else happens.)
 function(nuv_add_java_test class)
-  cmake_parse_arguments(T "" "DLL;TIMEOUT;EXPECT_OUTPUT" "" ${ARGN})
+  cmake_parse_arguments(T "" "DLL;TIMEOUT;EXPECT_OUTPUT;DISPLAY" "JVM_ARGS" ${ARGN})
   set(dll_arg "")
   if(T_DLL)
     set(dll_arg -Dnuv.bridge.dll=${T_DLL})
@@ -67,14 +72,24 @@ function(nuv_add_java_test class)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(prefix ${NUV_WINEPREFIX})
+  set(screen "")
+  if(T_DISPLAY)
+    set(prefix ${NUV_WINEPREFIX}-display)
+    set(screen ${NUV_SOURCE_DIR}/tools/gui-run ${T_DISPLAY} ${prefix} --linux)
+  endif()
   add_test(NAME java.${class}
-    COMMAND ${NUV_JAVA} -Xcheck:jni -Xshare:auto -XX:TieredStopAtLevel=1
+    COMMAND ${screen} ${NUV_JAVA} -Xcheck:jni -Xshare:auto -XX:TieredStopAtLevel=1
       -Djava.library.path=${NUV_RIG_DIR} ${dll_arg}
-      -Dnuv.rig.dir=${NUV_RIG_DIR} -Dnuv.wine.run=${NUV_WINE_RUN} -Dnuv.wineprefix=${NUV_WINEPREFIX}
+      -Dnuv.rig.dir=${NUV_RIG_DIR} -Dnuv.wine.run=${NUV_WINE_RUN} -Dnuv.wineprefix=${prefix}
+      -Dnuv.bridge.wineprefix=${prefix} ${T_JVM_ARGS}
       -cp ${NUV_JAVA_CLASSPATH}
       org.junit.platform.console.ConsoleLauncher
       --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests
       --select-class ${class})
+  if(T_DISPLAY)
+    set_tests_properties(java.${class} PROPERTIES RESOURCE_LOCK nuv_display)
+  endif()
   if(T_EXPECT_OUTPUT)
     set_tests_properties(java.${class} PROPERTIES TIMEOUT ${T_TIMEOUT} PASS_REGULAR_EXPRESSION "${T_EXPECT_OUTPUT}")
   else()

@@ -352,6 +352,8 @@ JNIEXPORT jstring JNICALL Java_nuvtest_AccessProbe_stringRegion(JNIEnv* env, jcl
     java_object frame(env, nullptr, probe);
     std::vector<jchar> units(static_cast<size_t>(count) + 1, 0xFFFF);
     frame.get_string_region(s, start, count, units.data());
+    if (env->ExceptionCheck())
+        return nullptr;
     if (units[count] != 0xFFFF)
         return nullptr;  // wrote past the count
     std::vector<jchar> framed;

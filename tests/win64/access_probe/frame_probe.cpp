@@ -58,7 +58,8 @@ int tag_of(native_handle handle)
 }
 
 // The error a test asks for: 0 none, 1 without text, 2 with UTF-8 text,
-// 3 with the text in its wide form only.
+// 3 with the text in its wide form only. Null as well when the text could
+// not be read (an exception is then pending).
 terror* make_error(object_access& access, int mode, jstring text)
 {
     switch (mode) {
@@ -66,6 +67,8 @@ terror* make_error(object_access& access, int mode, jstring text)
         return new terror(text_view());
     case 2: {
         java_string_text utf8(access, text);
+        if (utf8.failed)
+            return nullptr;
         return new terror(utf8.view());
     }
     case 3: {
@@ -73,6 +76,8 @@ terror* make_error(object_access& access, int mode, jstring text)
         std::vector<jchar> units(static_cast<size_t>(n) + 1);
         if (n > 0)
             access.get_string_region(text, 0, n, units.data());
+        if (exception_pending(access))
+            return nullptr;
         return new terror(new tconstant_string(reinterpret_cast<const wchar_t*>(units.data()), n));
     }
     default:
@@ -101,6 +106,8 @@ JNIEXPORT jstring JNICALL Java_nuvtest_FrameProbe_utf8Of(JNIEnv* env, jclass cls
 {
     static_frame frame(env, cls);
     java_string_text text(frame, s);
+    if (text.failed)
+        return nullptr;
     std::string out = hex(text.text(), text.length()) + (text.is_null ? "/null" : "/text");
     return new_java_string(frame, text_view(out.c_str()));
 }
@@ -109,6 +116,8 @@ JNIEXPORT jstring JNICALL Java_nuvtest_FrameProbe_roundTrip(JNIEnv* env, jclass 
 {
     static_frame frame(env, cls);
     java_string_text text(frame, s);
+    if (text.failed)
+        return nullptr;
     return new_java_string(frame, text.view());
 }
 
@@ -128,11 +137,13 @@ JNIEXPORT jstring JNICALL Java_nuvtest_FrameProbe_appendTexts(JNIEnv* env, jclas
 {
     static_frame frame(env, cls);
     tutf_buffer buffer;
-    append_java_string(buffer, frame, a);
+    if (!append_java_string(buffer, frame, a))
+        return nullptr;
     append_object_text(frame, o, buffer);
     if (env->ExceptionCheck())
         return nullptr;
-    append_java_string(buffer, frame, b);
+    if (!append_java_string(buffer, frame, b))
+        return nullptr;
     return new_java_string(frame, text_view(buffer.text(), static_cast<int32_t>(buffer.length())));
 }
 
@@ -144,6 +155,8 @@ JNIEXPORT jthrowable JNICALL Java_nuvtest_FrameProbe_newException(JNIEnv* env, j
     static_frame frame(env, cls);
     java_string_text d(frame, descriptor);
     java_string_text m(frame, message);
+    if (d.failed || m.failed)
+        return nullptr;
     return new_java_exception(frame, d.text(), m.is_null ? text_view() : m.view());
 }
 
@@ -151,6 +164,8 @@ JNIEXPORT void JNICALL Java_nuvtest_FrameProbe_throwJava(JNIEnv* env, jclass cls
 {
     static_frame frame(env, cls);
     java_string_text d(frame, descriptor);
+    if (d.failed)
+        return;
     throw_java_exception(frame, d.text());
 }
 
@@ -159,7 +174,11 @@ JNIEXPORT void JNICALL Java_nuvtest_FrameProbe_throwTerror(JNIEnv* env, jclass c
 {
     static_frame frame(env, cls);
     java_string_text d(frame, descriptor);
+    if (d.failed)
+        return;
     terror* error = make_error(frame, mode, text);
+    if (exception_pending(frame))
+        return;
     throw_terror(frame, d.text(), error);
     last_error_count = error ? error->reference_count() : -1;
     release(error);
@@ -170,7 +189,11 @@ JNIEXPORT void JNICALL Java_nuvtest_FrameProbe_throwIoError(JNIEnv* env, jclass 
 {
     static_frame frame(env, cls);
     java_string_text f(frame, fallback);
+    if (f.failed)
+        return;
     terror* error = make_error(frame, mode, text);
+    if (exception_pending(frame))
+        return;
     add_ref(error);  // kept to see that the call takes the caller's reference
     throw_io_error(frame, error, f.is_null ? nullptr : f.text());
     last_error_count = error ? error->reference_count() : -1;

@@ -1,0 +1,83 @@
+// Listing a directory of 10,000 files sorted by name through tfile's
+// listFiles, against a raw FindFirstFileW/FindNextFileW loop plus a stable
+// sort of the names with CompareStringW ignoring case, in one run. The
+// directory is the program's argument (tools/listing-bench makes it).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/bench/bench_timing.h"
+#include "files/file_listing.h"
+#include "files/tfile.h"
+
+namespace {
+
+struct raw_entry {
+    std::wstring name;
+    DWORD attributes;
+    uint64_t size;
+    FILETIME written;
+};
+
+size_t raw_listing(const std::wstring& dir)
+{
+    std::vector<raw_entry> entries;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((dir + L"\\*.*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        if (data.cFileName[0] == L'.' &&
+            (data.cFileName[1] == 0 || (data.cFileName[1] == L'.' && data.cFileName[2] == 0)))
+            continue;
+        entries.push_back({data.cFileName, data.dwFileAttributes,
+                           (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, data.ftLastWriteTime});
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::stable_sort(entries.begin(), entries.end(), [](const raw_entry& a, const raw_entry& b) {
+        return CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.name.c_str(), int(a.name.size()),
+                              b.name.c_str(), int(b.name.size())) == CSTR_LESS_THAN;
+    });
+    return entries.size();
+}
+
+size_t our_listing(const char* dir)
+{
+    tfile directory{text_view(dir)};
+    int32_t count = 0;
+    tfile_entry** entries = directory.listFiles(text_view("*.*"), 0, &count);
+    free_file_list(entries, count);
+    return size_t(count);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: listing_bench DIRECTORY\n");
+        return 2;
+    }
+    const char* dir = argv[1];
+    tunicode_buffer wide{text_view(dir)};
+    std::wstring wdir(wide.text(), wide.length());
+    size_t ours_count = our_listing(dir), raw_count = raw_listing(wdir);
+    if (ours_count != raw_count || ours_count == 0) {
+        std::fprintf(stderr, "listings differ: %zu entries against %zu\n", ours_count, raw_count);
+        return 1;
+    }
+    double ours = 0, raw = 0;
+    // Interleaved rounds, best of each, so both see the same machine.
+    for (int round = 0; round < 3; ++round) {
+        double o = per_call(2, [&] { sink += our_listing(dir); });
+        double r = per_call(2, [&] { sink += raw_listing(wdir); });
+        ours = round == 0 || o < ours ? o : ours;
+        raw = round == 0 || r < raw ? r : raw;
+    }
+    report("listFiles, 10,000 entries by name (goal <= 1.3)", ours, raw);
+    std::printf("  ours %.2f ms a listing; baseline: raw FindFirstFileW loop + CompareStringW sort\n", ours / 1e6);
+    return 0;
+}
