@@ -169,6 +169,7 @@ bool sort_entries(fileListOptions& options, tfile_entry** list, int32_t count)
 {
     if (count < 2)
         return true;
+    options.set_items(reinterpret_cast<void**>(list), count);
     tindex_sorter sorter;
     return sorter.sort(&options, reinterpret_cast<void**>(list), count,
                        (options.flags & list_descending) != 0);

@@ -35,10 +35,11 @@ public:
 class fileListOptions : public tcompare_ints {
 public:
     fileListOptions(text_view mask, uint32_t flags);
-    ~fileListOptions() override;
+    ~fileListOptions();
 
     int32_t compare(int32_t a, int32_t b, terror** error) override;
-    void set_items(void** items, int32_t count) override;
+    // The array the indexes of compare name; sort_entries sets it.
+    void set_items(void** items, int32_t count);
     // Negative when a sorts before b; error is always set to none.
     int32_t compare_entries(const tfile_entry* a, const tfile_entry* b, terror** error);
     // Keeps or refuses a scanned entry; returns the entry to fill next (a
