@@ -8,7 +8,7 @@ need_pkgs=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64
   googletest
   wine wine64 wine32:i386
-  xvfb xauth x11-utils socat
+  xvfb xauth x11-utils socat imagemagick zip unzip
   openjdk-17-jdk-headless junit5
   libffi-dev g++
 )

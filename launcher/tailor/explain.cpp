@@ -8,35 +8,11 @@
 #include "command_line.h"
 #include "config.h"
 #include "launch.h"
+#include "shown_text.h"
 #include "splash.h"
 #include "win32_launcher.h"
 
 namespace {
-
-// Control characters and bytes outside ASCII escaped, so that every fact
-// stays on its line.
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
-}
-
-std::string quoted(const std::string& text) { return "\"" + escaped(text) + "\""; }
 
 class explain_system : public launch_system {
 public:
@@ -59,7 +35,7 @@ public:
         std::string name = std::string(root == registry_root::local_machine ? "HKEY_LOCAL_MACHINE\\"
                                                                             : "HKEY_CLASSES_ROOT\\") +
                            key + "\\" + (value ? value : "(default)");
-        add("registry", name + (ok ? " = " + quoted(*text) : ": not found"));
+        add("registry", name + (ok ? " = " + shown(*text) : ": not found"));
         return ok;
     }
 
@@ -80,14 +56,14 @@ public:
         std::string entry = std::to_string(e.width) + "x" + std::to_string(e.height) + ";" + e.name;
         add("splash", "entry chosen: " + entry);
         if (!plan.data) {
-            add("splash", "none: the copy holds no bitmap " + quoted(e.name));
+            add("splash", "none: the copy holds no bitmap " + shown(e.name));
         } else if (plan.fault != bmp_fault::none) {
             add("splash", "none: bitmap " + e.name + " refused: " + bmp_fault_text(plan.fault));
         } else {
             add("splash", "shown: bitmap " + e.name + " " + std::to_string(plan.layout.width) + "x" +
                               std::to_string(plan.layout.height) + ", " +
                               std::to_string(plan.layout.bit_count) + " bits, title " +
-                              quoted(config_value(config_, "SplashScreenTitle", "My Splash Screen")));
+                              shown(config_value(config_, "SplashScreenTitle", "My Splash Screen")));
         }
     }
 
@@ -195,7 +171,7 @@ bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation
     const char* bytes = nullptr;
     size_t size = 0;
     const char* line_name = find_launch_line(module, &bytes, &size);
-    system.add("launch line", line_name ? std::string(line_name) + " " + quoted(std::string(bytes, size))
+    system.add("launch line", line_name ? std::string(line_name) + " " + shown(std::string(bytes, size))
                                         : "none");
     if (!table) {
         system.add("config", "none");
@@ -206,9 +182,9 @@ bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation
 
     wide_text user;
     user.append(user_text, wcslen(user_text));
-    system.add("user arguments", quoted(narrow_line(user).str()));
+    system.add("user arguments", shown(narrow_line(user).str()));
     narrow_text line = narrow_line(merged_line(module, user_text));
-    system.add("merged line", quoted(line.str()));
+    system.add("merged line", shown(line.str()));
     int exit_code = launch_vm(line.data(), path_known ? full : nullptr, table, system);
     system.add("exit code", out.would_start ? std::string("the VM's own") : std::to_string(exit_code));
     FreeLibrary(module);

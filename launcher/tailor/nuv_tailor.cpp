@@ -23,6 +23,7 @@
 #include "explain.h"
 #include "command_line.h"
 #include "pe_resources.h"
+#include "shown_text.h"
 #include "splash_bitmap.h"
 #include "splash_choice.h"
 
@@ -56,30 +57,6 @@ bool plain_name(const std::string& name)
         if (!(isalnum(uint8_t(c)) || c == '_'))
             return false;
     return true;
-}
-
-std::string shown(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
 }
 
 std::string read_file(const std::string& path)

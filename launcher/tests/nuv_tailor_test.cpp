@@ -271,8 +271,8 @@ TEST_F(NuvTailor, ExplainsACopyAsTextAndAsJson)
     run_result text = run({"explain", at("Zorbit.exe"), "a", "x y"});
     ASSERT_EQ(0u, text.exit_code) << text.output;
     for (const char* line : {"launch line: LaunchLine \"Zorbit.nuv\\r\\nsecond\"\n", "config: UseNativeVM=false\n",
-                             "config: SplashScreen=640x480;SMALL\n", "user arguments: \"\"a\" \"x y\"\"\n",
-                             "merged line: \" Zorbit.nuv \"a\" \"x y\"\"\n",
+                             "config: SplashScreen=640x480;SMALL\n", "user arguments: \"\\\"a\\\" \\\"x y\\\"\"\n",
+                             "merged line: \" Zorbit.nuv \\\"a\\\" \\\"x y\\\"\"\n",
                              "argument string: Zorbit.nuv \"a\" \"x y\"\n",
                              "splash: entry chosen: 640x480;SMALL\n",
                              "native route: not tried: UseNativeVM is \"false\"\n",
