@@ -48,14 +48,16 @@ BOOL WINAPI CeSetFileAttributes(LPCWSTR path, DWORD attributes)
     return FALSE;
 }
 
-BOOL WINAPI CeSetFileTime(HANDLE file, const FILETIME* created, const FILETIME* accessed, const FILETIME* written)
+BOOL WINAPI CeSetFileTime(HANDLE file, const FILETIME* created, const FILETIME* accessed,
+                          const FILETIME* written)
 {
     if (device::answer("CeSetFileTime"))
         device::set_error(ERROR_CALL_NOT_IMPLEMENTED);
     return FALSE;
 }
 
-HANDLE WINAPI CeCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD creation, DWORD flags, HANDLE template_file)
+HANDLE WINAPI CeCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                           DWORD creation, DWORD flags, HANDLE template_file)
 {
     if (device::answer("CeCreateFile"))
         device::set_error(ERROR_CALL_NOT_IMPLEMENTED);
@@ -90,14 +92,16 @@ DWORD WINAPI CeSetFilePointer(HANDLE file, LONG distance, PLONG distance_high, D
     return INVALID_SET_FILE_POINTER;
 }
 
-BOOL WINAPI CeReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD done, LPOVERLAPPED overlapped)
+BOOL WINAPI CeReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD done,
+                       LPOVERLAPPED overlapped)
 {
     if (device::answer("CeReadFile"))
         device::set_error(ERROR_CALL_NOT_IMPLEMENTED);
     return FALSE;
 }
 
-BOOL WINAPI CeWriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD done, LPOVERLAPPED overlapped)
+BOOL WINAPI CeWriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD done,
+                        LPOVERLAPPED overlapped)
 {
     if (device::answer("CeWriteFile"))
         device::set_error(ERROR_CALL_NOT_IMPLEMENTED);

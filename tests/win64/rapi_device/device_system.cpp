@@ -6,7 +6,11 @@
 
 extern "C" {
 
-BOOL WINAPI CeCreateProcess(LPCWSTR application, LPCWSTR command_line, LPSECURITY_ATTRIBUTES process_security, LPSECURITY_ATTRIBUTES thread_security, BOOL inherit_handles, DWORD flags, LPVOID environment, LPWSTR current_directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION process)
+BOOL WINAPI CeCreateProcess(LPCWSTR application, LPCWSTR command_line,
+                            LPSECURITY_ATTRIBUTES process_security,
+                            LPSECURITY_ATTRIBUTES thread_security, BOOL inherit_handles,
+                            DWORD flags, LPVOID environment, LPWSTR current_directory,
+                            LPSTARTUPINFOW startup, LPPROCESS_INFORMATION process)
 {
     if (device::answer("CeCreateProcess"))
         device::set_error(ERROR_CALL_NOT_IMPLEMENTED);
@@ -17,7 +21,6 @@ void WINAPI CeGetSystemInfo(LPSYSTEM_INFO info)
 {
     if (device::answer("CeGetSystemInfo"))
         device::set_error(ERROR_CALL_NOT_IMPLEMENTED);
-    return;
 }
 
 BOOL WINAPI CeGetVersionEx(ce_os_version_info* info)
