@@ -35,14 +35,10 @@ bool look_up_entries(HMODULE module, rapi_function_table& table)
 
 #undef NUV_RAPI_SLOT
 
-} // namespace
-
-namespace {
-
 INIT_ONCE rapi_load_once = INIT_ONCE_STATIC_INIT;
 
 // Runs once at a time; a failure leaves the one-time state open, so the
-// next call tries again.
+// next call tries again. A library once loaded is never freed.
 BOOL CALLBACK load_rapi_once(PINIT_ONCE, PVOID, PVOID*)
 {
     // Not the plain search: without device software installed, a rapi.dll in

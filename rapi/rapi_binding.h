@@ -28,9 +28,10 @@ extern std::atomic<bool> rapiLoaded;
 
 // True when rapi.dll is loaded and the table filled. One thread loads at a
 // time (a one-time initialisation); a failed load (no library, or one that
-// lacks an entry) leaves rapiLoaded false and is retried by the next call. rapi.dll is looked for in the application's folder, the system
-// folder and the folders added with AddDllDirectory, never in the current
-// folder or along PATH.
+// lacks an entry) leaves rapiLoaded false and is retried by the next call.
+// rapi.dll is looked for in the application's folder, the system folder and
+// the folders added with AddDllDirectory, never in the current folder or
+// along PATH.
 bool loadRapiLibrary();
 
 // The outcome codes of one connection attempt.

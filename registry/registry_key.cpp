@@ -135,7 +135,8 @@ int32_t tregistry_key::sorted_sub_key_indexes(tint_buffer& out, bool ignore_case
     sorter.keep_index = true;
     sorter.index_only = true;
     int32_t appended = 0;
-    if (sorter.sort(&comparator, names.items(), n, descending) && out.append(sorter.index, static_cast<uint32_t>(n)))
+    if (sorter.sort(&comparator, names.items(), n, descending) &&
+        out.append(sorter.index, static_cast<uint32_t>(n)))
         appended = n;
     for (int32_t i = 0; i < n; ++i)
         release(static_cast<tconstant_string*>(names.items()[i]));
@@ -418,7 +419,8 @@ bool win32_registry_key::read_value(HKEY handle, text_view name, registry_value&
         DWORD number = static_cast<DWORD>(value.intValue);
         DWORD got = sizeof number;
         if (query(nullptr, &number, &got) == ERROR_SUCCESS)
-            value.intValue = static_cast<int32_t>(type == REG_DWORD_BIG_ENDIAN ? reversed_bytes(number) : number);
+            value.intValue =
+                static_cast<int32_t>(type == REG_DWORD_BIG_ENDIAN ? reversed_bytes(number) : number);
         break;
     }
     }

@@ -91,7 +91,8 @@ JNIEXPORT jstring JNICALL Java_nuv_sys_registry_RegistryKey_getSubKey(JNIEnv* en
     return new_java_string(call.frame, text_view(name.text(), static_cast<int32_t>(name.length())));
 }
 
-JNIEXPORT jobject JNICALL Java_nuv_sys_registry_RegistryKey_getSubKeys(JNIEnv* env, jobject self, jint options)
+JNIEXPORT jobject JNICALL Java_nuv_sys_registry_RegistryKey_getSubKeys(JNIEnv* env, jobject self,
+                                                                       jint options)
 {
     key_call call(env, self);
     if (!call.key)

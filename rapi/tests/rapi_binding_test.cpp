@@ -115,10 +115,13 @@ TEST(RapiBinding, ConcurrentAttemptsEachEndWithTheirOwnOutcome)
     device_sandbox device;
     device.control("init_delay_ms=200\n");
     struct attempt {
-        int64_t timeout;
+        int64_t timeout = 0;
         bool connected = false;
         std::string message;
-    } attempts[] = {{-1}, {5000}, {0}, {20}, {-1}, {0}};
+    } attempts[6];
+    const int64_t timeouts[] = {-1, 5000, 0, 20, -1, 0};
+    for (int i = 0; i < 6; ++i)
+        attempts[i].timeout = timeouts[i];
     std::vector<HANDLE> threads;
     for (attempt& a : attempts)
         threads.push_back(CreateThread(

@@ -177,6 +177,8 @@ HRESULT WINAPI CeRapiInit(void)
         state_guard guard;
         session_open = true;
     }
+    // So that a test can wait for an attempt it stopped waiting for.
+    device::log_call(c, "CeRapiInit returned");
     return result;
 }
 

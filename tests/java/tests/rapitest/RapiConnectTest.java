@@ -79,7 +79,8 @@ class RapiConnectTest {
     @Test
     @Order(5)
     void aBlockedInitTimesOutAndFinishesLater() throws Exception {
-        EmulatedDevice.control("init_delay_ms=1500");
+        EmulatedDevice.control("init_delay_ms=1500", "log=1");
+        EmulatedDevice.clearCalls();
         // Timed out, not failed or connected: neither wait lasted until the init ended.
         assertEquals(TIMED_OUT, connectFailure(0));
         long start = System.nanoTime();
@@ -88,7 +89,11 @@ class RapiConnectTest {
         assertTrue(waited >= 190, "waited " + waited + " ms");
         // Both attempts go on; once they end the session is open, and their
         // threads drop the last references to the attempts without harm.
-        Thread.sleep(2500);
+        long deadline = System.nanoTime() + 30_000_000_000L;
+        while (EmulatedDevice.calls().split("CeRapiInit returned", -1).length < 3) {
+            assertTrue(System.nanoTime() < deadline, "the attempts did not end: " + EmulatedDevice.calls());
+            Thread.sleep(50);
+        }
         EmulatedDevice.control();
         Rapi.close();
         assertEquals("RAPI not connected.", assertThrows(RapiException.class, Rapi::close).getMessage());

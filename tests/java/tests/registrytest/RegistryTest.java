@@ -315,6 +315,36 @@ class RegistryTest {
         assertFalse(new RegistryKey(HKCU, first, true, false, false).checkValid());
     }
 
+    @Test
+    void threadsUseTheirOwnKeysAtOnce() throws Exception {
+        java.util.concurrent.ExecutorService pool = java.util.concurrent.Executors.newFixedThreadPool(4);
+        try {
+            List<java.util.concurrent.Future<Integer>> results = new ArrayList<>();
+            for (int t = 0; t < 4; t++) {
+                int thread = t;
+                results.add(pool.submit(() -> {
+                    RegistryKey k = key("threads\\t" + thread);
+                    for (int i = 0; i < 40; i++) {
+                        assertTrue(k.setAnIntValue("v" + i, thread * 1000 + i));
+                        assertTrue(k.setAStringValue("s" + i, "t" + thread + "-" + i, false));
+                    }
+                    int sum = 0;
+                    for (int i = 0; i < 40; i++) {
+                        sum += read(k, "v" + i).intValue;
+                        assertEquals("t" + thread + "-" + i, read(k, "s" + i).value);
+                    }
+                    return sum;
+                }));
+            }
+            for (int t = 0; t < 4; t++) {
+                assertEquals(t * 40000 + 780, results.get(t).get(60, java.util.concurrent.TimeUnit.SECONDS));
+            }
+        } finally {
+            pool.shutdownNow();
+        }
+        assertEquals(4, existing("threads").getSubKeyCount());
+    }
+
     /** Only reaches finalize. */
     static final class Finalized extends RegistryKey {
         Finalized(String path) {
