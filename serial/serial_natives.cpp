@@ -1,0 +1,142 @@
+// The natives of nuv.io.SerialPort. Four name and probe ports; the others
+// work on the port named by the object's nativeObject handle. Exceptions
+// carry no message: the port's error text is not passed on.
+#include <windows.h>
+#include <jni.h>
+
+#include <new>
+
+#include "bridge/java_exceptions.h"
+#include "bridge/java_strings.h"
+#include "bridge/native_frame.h"
+#include "bridge/native_handle.h"
+#include "core/twin32.h"
+#include "files/fs_calls.h"
+#include "serial/serial_port.h"
+
+namespace {
+
+constexpr int32_t max_port_number = 9;
+const char io_exception[] = "Ljava/io/IOException;";
+
+// Whether the device can be opened now: opened without sharing and closed again.
+bool probe_port(text_view name)
+{
+    thandle device(fs_create_file(name, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, 0));
+    return device.valid();
+}
+
+tref_ptr<tserial_port> port_of(java_object& frame)
+{
+    return native_object_as<tserial_port>(read_native_object_field(frame));
+}
+
+} // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_nuv_io_SerialPort_getMaxPortNumber(JNIEnv*, jclass)
+{
+    return max_port_number;
+}
+
+JNIEXPORT jstring JNICALL Java_nuv_io_SerialPort_portNumberToName(JNIEnv* env, jclass cls, jint number)
+{
+    static_frame frame(env, cls);
+    tutf_buffer name;
+    if (!append_port_name(name, number))
+        return nullptr;
+    return new_java_string(frame, text_view(name.text(), static_cast<int32_t>(name.length())));
+}
+
+JNIEXPORT jboolean JNICALL Java_nuv_io_SerialPort_canOpen(JNIEnv* env, jclass cls, jstring name)
+{
+    static_frame frame(env, cls);
+    if (!name) {
+        throw_java_exception(frame, "Ljava/lang/NullPointerException;");
+        return JNI_FALSE;
+    }
+    java_string_text text(frame, name);
+    if (text.failed)
+        return JNI_FALSE;
+    return probe_port(text.view()) ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jstring JNICALL Java_nuv_io_SerialPort_getAvailablePorts(JNIEnv* env, jclass cls)
+{
+    static_frame frame(env, cls);
+    tutf_buffer ports;
+    for (int32_t number = 1; number <= max_port_number; ++number) {
+        tutf_buffer name;
+        if (!append_port_name(name, number))
+            return nullptr;
+        text_view view(name.text(), static_cast<int32_t>(name.length()));
+        if (!probe_port(view))
+            continue;
+        if ((ports.length() > 0 && !ports.append_text(";")) || !ports.append_text(view))
+            return nullptr;
+    }
+    return new_java_string(frame, text_view(ports.text(), static_cast<int32_t>(ports.length())));
+}
+
+JNIEXPORT void JNICALL Java_nuv_io_SerialPort_create(JNIEnv* env, jobject self, jstring name,
+                                                      jint baudRate, jint dataBits, jint parity,
+                                                      jint stopBits, jint flowControl, jboolean purge)
+{
+    instance_frame frame(env, self);
+    java_string_text text(frame, name);
+    if (text.failed)
+        return;
+    tref_ptr<tserial_port> port(new (std::nothrow) tserial_port);
+    serial_settings settings;
+    bool opened = false;
+    if (port && settings.portName.append_text(text.view())) {
+        settings.baudRate = baudRate;
+        settings.dataBits = static_cast<uint8_t>(dataBits);
+        settings.parity = parity;
+        settings.stopBits = stopBits;
+        settings.flowControl = flowControl;
+        settings.purgeOnOpen = purge != 0;
+        opened = port->open(settings);
+    }
+    native_handle handle = opened ? native_handle_of(port.get()) : 0;
+    if (handle == 0) {
+        // A full handle table as well: Java could never name the port again.
+        if (opened)
+            port->closePort();
+        port.reset();
+        write_native_object_field(frame, 0);
+        throw_java_exception(frame, io_exception);
+        return;
+    }
+    write_native_object_field(frame, handle);
+    // The creator's reference now belongs to the Java object.
+    port.detach();
+}
+
+JNIEXPORT jboolean JNICALL Java_nuv_io_SerialPort_setFlowControl(JNIEnv* env, jobject self, jint flags)
+{
+    instance_frame frame(env, self);
+    tref_ptr<tserial_port> port = port_of(frame);
+    return port && port->setFlowControl(flags) ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL Java_nuv_io_SerialPort_purge(JNIEnv* env, jobject self, jint flags)
+{
+    instance_frame frame(env, self);
+    tref_ptr<tserial_port> port = port_of(frame);
+    if (port && !port->purge(flags)) {
+        port.reset();
+        throw_java_exception(frame, io_exception);
+    }
+}
+
+JNIEXPORT void JNICALL Java_nuv_io_SerialPort_nativeClose(JNIEnv* env, jobject self)
+{
+    instance_frame frame(env, self);
+    tref_ptr<tserial_port> port = port_of(frame);
+    if (port)
+        port->closePort();
+}
+
+}
