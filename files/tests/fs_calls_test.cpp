@@ -6,6 +6,7 @@
 #include "core/twin32.h"
 #include "core/unique_win32.h"
 #include "files/fs_calls.h"
+#include "files/tests/temp_dir.h"
 
 namespace {
 
@@ -216,35 +217,6 @@ TEST_F(with_standins, size_query_that_never_settles_fails_and_appends_nothing)
 
 // The real system from here on.
 
-namespace {
-
-struct temp_dir {
-    temp_dir()
-    {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        tutf_buffer b;
-        b.append_utf16(base);
-        b.append_text("fs calls d\xC3\xA9j\xC3\xA0 \xC3\x9F");
-        path = b.text();
-        fs_create_directory(path.c_str());
-    }
-    ~temp_dir()
-    {
-        for (auto& f : files)
-            fs_delete_file(f.c_str());
-        fs_remove_directory(path.c_str());
-    }
-    std::string file(const std::string& name)
-    {
-        files.push_back(path + "\\" + name);
-        return files.back();
-    }
-    std::string path;
-    std::vector<std::string> files;
-};
-
-} // namespace
 
 TEST(fs_calls, non_ascii_paths_through_every_path_call)
 {
