@@ -13,6 +13,7 @@
 #include "core/twin32.h"
 #include "files/fs_calls.h"
 #include "serial/serial_port.h"
+#include "serial/sp_stream.h"
 
 namespace {
 
@@ -30,6 +31,47 @@ tref_ptr<tserial_port> port_of(java_object& frame)
 {
     return native_object_as<tserial_port>(read_native_object_field(frame));
 }
+
+// The stream of the object's port, or none (no port, or a port closed
+// before it had a stream).
+tref_ptr<spStream> stream_of(java_object& frame)
+{
+    tref_ptr<tserial_port> port = port_of(frame);
+    return tref_ptr<spStream>(port ? port->getStream() : nullptr);
+}
+
+// A Java array range is checked before the port is touched, so a bad range
+// consumes and sends nothing. False with the exception thrown.
+bool check_range(java_object& frame, jbyteArray buffer, jint offset, jint length)
+{
+    if (!buffer) {
+        throw_java_exception(frame, "Ljava/lang/NullPointerException;");
+        return false;
+    }
+    jint size = frame.get_array_length(buffer);
+    if (offset < 0 || length < 0 || int64_t(offset) + int64_t(length) > int64_t(size)) {
+        throw_index_error(frame, offset < 0 ? offset : length < 0 ? length : offset);
+        return false;
+    }
+    return true;
+}
+
+// Room for a transfer: on the stack when small.
+class transfer_buffer {
+public:
+    explicit transfer_buffer(jint length)
+    {
+        bytes_.use_fixed_storage(area_, sizeof area_);
+        ok_ = bytes_.ensure(static_cast<uint32_t>(length)) != nullptr;
+    }
+    bool ok() const { return ok_; }
+    jbyte* data() const { return reinterpret_cast<jbyte*>(bytes_.bytes()); }
+
+private:
+    unsigned char area_[4096];
+    tbyte_buffer bytes_;
+    bool ok_;
+};
 
 } // namespace
 
@@ -127,6 +169,81 @@ JNIEXPORT void JNICALL Java_nuv_io_SerialPort_purge(JNIEnv* env, jobject self, j
     tref_ptr<tserial_port> port = port_of(frame);
     if (port && !port->purge(flags)) {
         port.reset();
+        throw_java_exception(frame, io_exception);
+    }
+}
+
+JNIEXPORT jint JNICALL Java_nuv_io_SerialPort_readByte(JNIEnv* env, jobject self)
+{
+    instance_frame frame(env, self);
+    tref_ptr<spStream> stream = stream_of(frame);
+    if (!stream)
+        return -1;
+    unsigned char byte = 0;
+    int32_t n = stream->read(&byte, 1);
+    if (n > 0)
+        return byte;
+    if (n < 0)
+        return -1;
+    stream.reset();
+    throw_java_exception(frame, io_exception);
+    return -2;
+}
+
+JNIEXPORT jint JNICALL Java_nuv_io_SerialPort_readBytes(JNIEnv* env, jobject self, jbyteArray buffer,
+                                                        jint offset, jint length)
+{
+    instance_frame frame(env, self);
+    if (!check_range(frame, buffer, offset, length))
+        return -2;
+    tref_ptr<spStream> stream = stream_of(frame);
+    if (!stream || length <= 0)
+        return -1;
+    transfer_buffer room(length);
+    if (!room.ok()) {
+        stream.reset();
+        throw_java_exception(frame, "Ljava/lang/OutOfMemoryError;");
+        return -2;
+    }
+    int32_t n = stream->read(room.data(), length);
+    stream.reset();
+    if (n < 0)
+        return -1;
+    if (n == 0) {
+        throw_java_exception(frame, io_exception);
+        return -2;
+    }
+    frame.set_byte_array_region(buffer, offset, n, room.data());
+    return n;
+}
+
+JNIEXPORT void JNICALL Java_nuv_io_SerialPort_writeByte(JNIEnv* env, jobject self, jint value)
+{
+    instance_frame frame(env, self);
+    tref_ptr<spStream> stream = stream_of(frame);
+    unsigned char byte = static_cast<unsigned char>(value & 0xFF);
+    if (!stream || !stream->write(&byte, 1)) {
+        stream.reset();
+        throw_java_exception(frame, io_exception);
+    }
+}
+
+JNIEXPORT void JNICALL Java_nuv_io_SerialPort_writeBytes(JNIEnv* env, jobject self, jbyteArray buffer,
+                                                         jint offset, jint length)
+{
+    instance_frame frame(env, self);
+    if (!check_range(frame, buffer, offset, length))
+        return;
+    transfer_buffer room(length);
+    if (!room.ok()) {
+        throw_java_exception(frame, "Ljava/lang/OutOfMemoryError;");
+        return;
+    }
+    if (length > 0)
+        frame.get_byte_array_region(buffer, offset, length, room.data());
+    tref_ptr<spStream> stream = stream_of(frame);
+    if (!stream || !stream->write(room.data(), length)) {
+        stream.reset();
         throw_java_exception(frame, io_exception);
     }
 }

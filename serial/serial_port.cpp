@@ -1,6 +1,9 @@
 #include "serial/serial_port.h"
 
+#include <new>
+
 #include "files/fs_calls.h"
+#include "serial/sp_stream.h"
 
 void record_error_locked(terrorable* object, tcritical_section& lock, terror* error)
 {
@@ -139,3 +142,26 @@ void tserial_port::closePort()
     }
 }
 
+
+spStream* tserial_port::getStream()
+{
+    // Check and make in one step under the monitor: two threads making
+    // their first read and write at once share one stream.
+    tmonitor_guard guard(stateMonitor);
+    tref_object* held = streamLink.held;
+    if (add_ref_if_alive(held))
+        return static_cast<spStream*>(held);
+    if (closed_) {
+        record_error(new terror(text_view("Port not connected.")));
+        return nullptr;
+    }
+    spStream* stream = new (std::nothrow) spStream(this);
+    if (!stream) {
+        record_error(new terror(text_view("Port not connected.")));
+        return nullptr;
+    }
+    register_link(&stream->portLink);
+    register_link(&streamLink);
+    pair_links(&streamLink, this, &stream->portLink, stream);
+    return stream;
+}
