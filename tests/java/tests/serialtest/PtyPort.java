@@ -129,6 +129,23 @@ final class PtyPort implements AutoCloseable {
         }
     }
 
+    /**
+     * Sends from a thread of its own, for more than the tty buffers hold
+     * while the port is not yet read; the thread ends with the pair at the latest.
+     */
+    Thread sendInBackground(byte[] bytes) {
+        Thread t = new Thread(() -> {
+            try {
+                send(bytes);
+            } catch (IOException ended) {
+                // The pair went away.
+            }
+        }, "pty sender " + number);
+        t.setDaemon(true);
+        t.start();
+        return t;
+    }
+
     void send(byte... bytes) throws IOException {
         peerOut.write(bytes);
         peerOut.flush();
