@@ -243,6 +243,9 @@ void tlock::release()
         return;
     if (--hold_count_ == 0) {
         owner_id_ = 0;
-        SetEvent(event_.get());
+        // Waiters count themselves under lock_ before they wait; signalling
+        // no one would cost a kernel call on every uncontended release.
+        if (waiting_ > 0)
+            SetEvent(event_.get());
     }
 }

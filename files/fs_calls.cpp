@@ -118,10 +118,7 @@ HANDLE fs_create_file(text_view path, DWORD access, DWORD share, DWORD dispositi
         // A child process must never hold our files open.
         SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
         SetLastError(NO_ERROR);
-        return h;
     }
-    DWORD error = GetLastError();
-    SetLastError(error);
     return h;
 }
 

@@ -7,6 +7,14 @@
 //
 // Nothing here throws: operations return false, 0 or -1 and leave a terror
 // in lastError, which the caller turns into a Java exception.
+//
+// A new stream overrides closeStream, readBytes, writeBytes, flush, canRead
+// and canWrite (a random stream also the position and length operations).
+// It records failures with setError, setErrorText or setOsError, never with
+// the core's set_error, which takes no lock. A raw read that blocks polls
+// waitUntilClosed so a close from another thread ends it. A random stream
+// takes operationLock in closeStream, so the device handle never goes while
+// a transfer uses it.
 #pragma once
 #include <cstdint>
 #include <windows.h>

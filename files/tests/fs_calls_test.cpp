@@ -129,6 +129,30 @@ TEST_F(with_standins, wide_stub_falls_back_to_ansi_with_the_utf8_bytes)
     EXPECT_EQ(log_.ansi_path, "C:\\d\xC3\xA9j\xC3\xA0");
 }
 
+TEST_F(with_standins, working_wide_calls_never_reach_ansi)
+{
+    api_.get_file_attributes_w = [](LPCWSTR) -> DWORD {
+        ++log_.wide_calls;
+        return FILE_ATTRIBUTE_DIRECTORY;
+    };
+    api_.delete_file_w = [](LPCWSTR) -> BOOL {
+        ++log_.wide_calls;
+        return TRUE;
+    };
+    api_.find_first_file_w = [](LPCWSTR, LPWIN32_FIND_DATAW data) -> HANDLE {
+        ++log_.wide_calls;
+        wcscpy(data->cFileName, L"wide");
+        return reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x99));
+    };
+    EXPECT_EQ(fs_get_file_attributes("C:\\x"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_TRUE(fs_delete_file("C:\\x"));
+    WIN32_FIND_DATAW data{};
+    EXPECT_EQ(fs_find_first_file("C:\\*", &data), reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x99)));
+    EXPECT_EQ(std::wstring(data.cFileName), L"wide");
+    EXPECT_EQ(log_.wide_calls, 3);
+    EXPECT_EQ(log_.ansi_calls, 0);
+}
+
 TEST_F(with_standins, empty_path_reaches_the_ansi_call_as_null)
 {
     EXPECT_TRUE(fs_delete_file(""));

@@ -328,6 +328,8 @@ TEST(file_stream, close_waits_for_the_transfer_in_progress_and_no_more)
     std::atomic<int32_t> late_read{-100};
     std::thread late([&] { late_read = s->read(b, 4); });
 
+    Sleep(100);
+    EXPECT_FALSE(closed) << "the handle went while a read was using it";
     DWORD n = 0;
     ASSERT_TRUE(WriteFile(writer.get(), "xyz", 3, &n, nullptr));
     for (int i = 0; i < 500 && !closed; ++i)
@@ -348,11 +350,39 @@ TEST(file_stream, close_waits_for_the_transfer_in_progress_and_no_more)
     EXPECT_EQ(taken_error(s), "Stream is closed.");
 }
 
+TEST(file_stream, a_pipe_whose_writer_is_gone_ends_the_stream)
+{
+    HANDLE read_end = nullptr, write_end = nullptr;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(write_end, "ab", 2, &n, nullptr));
+    CloseHandle(write_end);
+    file_stream_ptr s;
+    s->mode = trandom_stream::modeRead;
+    s->fileHandle = read_end;
+    char b[8];
+    EXPECT_EQ(s->read(b, 8), 2);
+    EXPECT_EQ(s->read(b, 8), -1);
+    EXPECT_EQ(taken_error(s), "(none)");
+}
+
+namespace {
+
+std::atomic<int> destroyed_objects;
+void count_destroyed(tref_object*) { ++destroyed_objects; }
+
+} // namespace
+
 TEST(file_stream, threads_failing_at_once_release_each_error_once)
 {
     temp_dir dir;
     file_stream_ptr s;
     ASSERT_TRUE(s->open(dir.file_with("f.txt", "abc").c_str(), "r"));
+    // Each failure makes one error and its text; every one must be destroyed
+    // exactly once: a lost replacement leaks one and releases another twice.
+    destroyed_objects = 0;
+    tref_object_destroyed_hook = count_destroyed;
+    const int threads = 3, failures = 3000;
     std::atomic<bool> stop{false};
     std::thread takers[2];
     for (auto& t : takers)
@@ -360,10 +390,10 @@ TEST(file_stream, threads_failing_at_once_release_each_error_once)
             while (!stop)
                 release(s->takeError());
         });
-    std::thread failers[3];
+    std::thread failers[threads];
     for (auto& t : failers)
         t = std::thread([&] {
-            for (int i = 0; i < 3000; ++i)
+            for (int i = 0; i < failures; ++i)
                 s->write("x", 1);
         });
     for (auto& t : failers)
@@ -373,6 +403,8 @@ TEST(file_stream, threads_failing_at_once_release_each_error_once)
         t.join();
     EXPECT_FALSE(s->write("x", 1));
     EXPECT_EQ(taken_error(s), "Cannot write to this Stream.");
+    tref_object_destroyed_hook = nullptr;
+    EXPECT_EQ(destroyed_objects, 2 * (threads * failures + 1));
 }
 
 // Partial streams over one source.
