@@ -354,7 +354,7 @@ TEST_F(SerialPort, FailingReadersAndWritersEachReplaceTheirOwnError)
             }
             for (int k = 0; k < 3000; ++k) {
                 port->purge(1);
-                port->getStream();
+                release(port->getStream());
             }
         });
     for (std::thread& t : threads)

@@ -42,6 +42,13 @@ final class PtyPort implements AutoCloseable {
     private final Thread reader;
     private boolean peerEnded;
 
+    /** socat processes still running, ended when the JVM ends before their test closed them. */
+    private static final java.util.Set<Process> running = java.util.concurrent.ConcurrentHashMap.newKeySet();
+
+    static {
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> running.forEach(Process::destroy)));
+    }
+
     static Path prefix() {
         return Paths.get(System.getProperty("nuv.wineprefix"));
     }
@@ -78,6 +85,7 @@ final class PtyPort implements AutoCloseable {
                 .redirectInput(ProcessBuilder.Redirect.from(new File("/dev/null")))
                 .redirectOutput(ProcessBuilder.Redirect.DISCARD).redirectError(ProcessBuilder.Redirect.DISCARD)
                 .start();
+        running.add(socat);
         long until = System.nanoTime() + TimeUnit.SECONDS.toNanos(5);
         while (!(Files.exists(dir.resolve("port")) && Files.exists(dir.resolve("peer")))) {
             if (System.nanoTime() > until || !socat.isAlive()) {
@@ -197,6 +205,7 @@ final class PtyPort implements AutoCloseable {
     @Override
     public void close() throws IOException {
         socat.destroy();
+        running.remove(socat);
         try {
             if (!socat.waitFor(5, TimeUnit.SECONDS)) {
                 socat.destroyForcibly();
