@@ -260,6 +260,30 @@ TEST_F(SerialPort, OneStreamPerPortAndClosingItClosesThePort)
     EXPECT_EQ("Stream is closed.", error_text(*later.get()));
 }
 
+// A pty never ends its stream under Wine; a pipe whose writer is gone does.
+TEST(SerialStream, ABrokenPipeIsTheEndOfTheStream)
+{
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    tref_ptr<tserial_port> port(new tserial_port);
+    port->portHandle = read_end;
+    tref_ptr<spStream> stream(port->getStream());
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(write_end, "e", 1, &n, nullptr));
+    CloseHandle(write_end);
+    unsigned char b[4] = {};
+    EXPECT_EQ(1, stream->read(b, 4));
+    EXPECT_EQ('e', b[0]);
+    EXPECT_EQ(-1, stream->read(b, 4));
+    EXPECT_EQ(nullptr, stream->takeError());
+    port->closePort();
+    EXPECT_EQ(0, stream->read(b, 4));
+    terror* e = stream->takeError();
+    EXPECT_NE(nullptr, e);
+    release(e);
+}
+
 TEST_F(SerialPort, NoStreamForAPortClosedBeforeIt)
 {
     tref_ptr<tserial_port> port(open_port());
