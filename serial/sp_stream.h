@@ -1,0 +1,35 @@
+// The byte stream of a serial port. Reads poll the device in 10 ms slices,
+// leaving the port's lock between slices, so writers and a close from other
+// threads get through while a reader waits for data.
+#pragma once
+#include <cstdint>
+
+#include "files/tstream.h"
+
+class tserial_port;
+
+class spStream : public tstream {
+public:
+    // The caller pairs portLink with the port's streamLink.
+    explicit spStream(tserial_port* port);
+    ~spStream() override;
+
+    // Closes the port: closing the stream closes the device.
+    bool closeStream() override;
+    // Blocks until at least one byte arrived; 0 with lastError once the
+    // device call fails (a closed port), -1 at the end of the stream.
+    int32_t readBytes(void* buffer, int32_t count) override;
+    // Writes all count bytes, in as many calls as the driver needs.
+    bool writeBytes(const void* buffer, int32_t count) override;
+    bool flush() override;
+    bool canRead() override { return true; }
+    bool canWrite() override { return true; }
+
+    // Holds the port.
+    tref_link portLink;
+    // The port's, shared.
+    tcritical_section& ioLock;
+
+private:
+    tserial_port* port() const;
+};

@@ -1,0 +1,436 @@
+// The serial port against a real device: a pty pair behind a Wine COM
+// device, its other end held by the test (pty_rig).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "bridge/native_handle.h"
+#include "serial/sp_stream.h"
+
+#include "core/tconstant_string.h"
+#include "serial/serial_port.h"
+#include "serial/tests/pty_rig.h"
+
+namespace {
+
+class SerialPort : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rig.ready()) << "run through serial/tests/pty-port-run";
+    }
+    void fill(serial_settings& s, int32_t baud = 19200, int32_t parity = 0, int32_t stop = 1)
+    {
+        s.portName.append_text(rig.port_name.c_str());
+        s.baudRate = baud;
+        s.parity = parity;
+        s.stopBits = stop;
+    }
+    DCB state_of(tserial_port& port)
+    {
+        DCB dcb = {};
+        dcb.DCBlength = sizeof dcb;
+        EXPECT_TRUE(GetCommState(port.portHandle, &dcb));
+        return dcb;
+    }
+    std::string error_text(tserial_port& port)
+    {
+        terror* e = port.take_last_error();
+        std::string text = e && e->text ? std::string(e->text->utf8_text()) : "";
+        release(e);
+        return text;
+    }
+    std::string error_text(tstream& stream)
+    {
+        terror* e = stream.takeError();
+        std::string text = e && e->text ? std::string(e->text->utf8_text()) : "";
+        release(e);
+        return text;
+    }
+    // An open port with the creator's reference.
+    tserial_port* open_port()
+    {
+        tserial_port* port = new tserial_port;
+        serial_settings s;
+        fill(s);
+        EXPECT_TRUE(port->open(s));
+        return port;
+    }
+    pty_rig rig;
+};
+
+std::vector<unsigned char> every_byte(size_t n)
+{
+    std::vector<unsigned char> bytes(n);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + i / 256);
+    return bytes;
+}
+
+TEST_F(SerialPort, OpenConfiguresTimeoutsAndLine)
+{
+    tref_ptr<tserial_port> port(new tserial_port);
+    serial_settings s;
+    fill(s, 0, 2, 2);
+    ASSERT_TRUE(port->open(s));
+    EXPECT_EQ(9600, s.baudRate);
+    COMMTIMEOUTS t = {};
+    ASSERT_TRUE(GetCommTimeouts(port->portHandle, &t));
+    EXPECT_EQ(0u, t.ReadIntervalTimeout);
+    EXPECT_EQ(0u, t.ReadTotalTimeoutMultiplier);
+    EXPECT_EQ(10u, t.ReadTotalTimeoutConstant);
+    EXPECT_EQ(0u, t.WriteTotalTimeoutMultiplier);
+    EXPECT_EQ(1u, t.WriteTotalTimeoutConstant);
+    DCB dcb = state_of(*port.get());
+    EXPECT_EQ(9600u, dcb.BaudRate);
+    // A pty drops PARENB, so the parity cannot be read back here.
+    EXPECT_EQ(TWOSTOPBITS, dcb.StopBits);
+    EXPECT_EQ(1u, dcb.fOutxCtsFlow);
+    EXPECT_EQ(0u, dcb.fOutX);
+    EXPECT_EQ(0u, dcb.fInX);
+    EXPECT_FALSE(port->is_closed());
+    port->closePort();
+}
+
+TEST_F(SerialPort, StopBitsThreeKeepTheDriversSetting)
+{
+    for (int32_t kept : {2, 1}) {
+        tref_ptr<tserial_port> first(new tserial_port);
+        serial_settings s;
+    fill(s, 19200, 0, kept);
+        ASSERT_TRUE(first->open(s));
+        first->closePort();
+        tref_ptr<tserial_port> port(new tserial_port);
+        serial_settings again;
+    fill(again, 19200, 0, 3);
+        ASSERT_TRUE(port->open(again));
+        EXPECT_EQ(kept == 2 ? TWOSTOPBITS : ONESTOPBIT, state_of(*port.get()).StopBits);
+        port->closePort();
+    }
+}
+
+TEST_F(SerialPort, FailedOpenRecordsTheReason)
+{
+    tref_ptr<tserial_port> port(new tserial_port);
+    serial_settings s;
+    s.portName.append_text("\\\\.\\COM9998");
+    EXPECT_FALSE(port->open(s));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, port->portHandle);
+    EXPECT_FALSE(error_text(*port.get()).empty());
+}
+
+TEST_F(SerialPort, FlowControlReachesTheDriver)
+{
+    tref_ptr<tserial_port> port(new tserial_port);
+    serial_settings s;
+    fill(s);
+    ASSERT_TRUE(port->open(s));
+    ASSERT_TRUE(port->setFlowControl(2));
+    DCB dcb = state_of(*port.get());
+    EXPECT_EQ(1u, dcb.fOutX);
+    EXPECT_EQ(1u, dcb.fInX);
+    EXPECT_EQ(0u, dcb.fOutxCtsFlow);
+    ASSERT_TRUE(port->setFlowControl(1 | 4));
+    dcb = state_of(*port.get());
+    EXPECT_EQ(1u, dcb.fOutxCtsFlow);
+    EXPECT_EQ(0u, dcb.fOutX);
+    ASSERT_TRUE(port->setFlowControl(-1));
+    dcb = state_of(*port.get());
+    EXPECT_EQ(1u, dcb.fOutxCtsFlow);
+    EXPECT_EQ(0u, dcb.fOutX);
+    EXPECT_EQ(0u, dcb.fInX);
+    port->closePort();
+    EXPECT_FALSE(port->setFlowControl(1));
+}
+
+TEST_F(SerialPort, FlowControlGivenToOpen)
+{
+    tref_ptr<tserial_port> port(new tserial_port);
+    serial_settings s;
+    fill(s);
+    s.flowControl = 2;
+    ASSERT_TRUE(port->open(s));
+    EXPECT_EQ(1u, state_of(*port.get()).fOutX);
+    port->closePort();
+}
+
+TEST_F(SerialPort, PurgeEmptiesTheInput)
+{
+    tref_ptr<tserial_port> port(new tserial_port);
+    serial_settings s;
+    fill(s);
+    ASSERT_TRUE(port->open(s));
+    ASSERT_TRUE(rig.write("abc", 3));
+    Sleep(50);
+    EXPECT_TRUE(port->purge(PURGE_RXCLEAR));
+    char buffer[8];
+    DWORD n = 99;
+    ASSERT_TRUE(ReadFile(port->portHandle, buffer, sizeof buffer, &n, nullptr));
+    EXPECT_EQ(0u, n);
+    port->closePort();
+    EXPECT_TRUE(port->purge(-1)) << "nothing to purge on a closed port";
+}
+
+TEST_F(SerialPort, PurgeOnOpenDropsWhatWasWaiting)
+{
+    tref_ptr<tserial_port> first(new tserial_port);
+    serial_settings s;
+    fill(s);
+    ASSERT_TRUE(first->open(s));
+    ASSERT_TRUE(rig.write("old", 3));
+    Sleep(50);
+    first->closePort();
+    tref_ptr<tserial_port> port(new tserial_port);
+    serial_settings again;
+    fill(again);
+    again.purgeOnOpen = true;
+    ASSERT_TRUE(port->open(again));
+    char buffer[8];
+    DWORD n = 99;
+    ASSERT_TRUE(ReadFile(port->portHandle, buffer, sizeof buffer, &n, nullptr));
+    EXPECT_EQ(0u, n);
+    port->closePort();
+}
+
+TEST_F(SerialPort, CloseOnceAndOpenAgain)
+{
+    tref_ptr<tserial_port> port(new tserial_port);
+    serial_settings s;
+    fill(s);
+    ASSERT_TRUE(port->open(s));
+    port->closePort();
+    EXPECT_TRUE(port->is_closed());
+    EXPECT_EQ(INVALID_HANDLE_VALUE, port->portHandle);
+    port->closePort();
+    EXPECT_TRUE(port->is_closed());
+    serial_settings again;
+    fill(again);
+    ASSERT_TRUE(port->open(again));
+    EXPECT_FALSE(port->is_closed());
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(port->portHandle, "z", 1, &n, nullptr));
+    EXPECT_EQ(std::vector<unsigned char>{'z'}, rig.read(1));
+    port->closePort();
+}
+
+TEST_F(SerialPort, StreamCarriesBytesBothWays)
+{
+    tref_ptr<tserial_port> port(open_port());
+    tref_ptr<spStream> stream(port->getStream());
+    ASSERT_TRUE(stream);
+    std::vector<unsigned char> out = every_byte(20000);
+    ASSERT_TRUE(stream->write(out.data(), static_cast<int32_t>(out.size())));
+    EXPECT_EQ(out, rig.read(out.size(), 10000));
+    std::vector<unsigned char> in = every_byte(3000);
+    ASSERT_TRUE(rig.write(in.data(), in.size()));
+    std::vector<unsigned char> got;
+    unsigned char buffer[1024];
+    while (got.size() < in.size()) {
+        int32_t n = stream->read(buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    EXPECT_EQ(in, got);
+    EXPECT_TRUE(stream->flush());
+    EXPECT_EQ(-1, stream->read(buffer, 0)) << "no device call for nothing";
+    EXPECT_TRUE(stream->write(buffer, 0));
+    EXPECT_EQ(-2, stream->length());
+    EXPECT_FALSE(stream->markSupported());
+    port->closePort();
+}
+
+TEST_F(SerialPort, OneStreamPerPortAndClosingItClosesThePort)
+{
+    tref_ptr<tserial_port> port(open_port());
+    tref_ptr<spStream> first(port->getStream());
+    tref_ptr<spStream> again(port->getStream());
+    EXPECT_EQ(first.get(), again.get());
+    EXPECT_TRUE(first->close());
+    EXPECT_TRUE(port->is_closed());
+    EXPECT_EQ(INVALID_HANDLE_VALUE, port->portHandle);
+    port->closePort();
+    // The stream stays the port's, closed.
+    tref_ptr<spStream> later(port->getStream());
+    EXPECT_EQ(first.get(), later.get());
+    unsigned char b = 0;
+    EXPECT_EQ(0, later->read(&b, 1));
+    EXPECT_EQ("Stream is closed.", error_text(*later.get()));
+}
+
+// A pty never ends its stream under Wine; a pipe whose writer is gone does.
+TEST(SerialStream, ABrokenPipeIsTheEndOfTheStream)
+{
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    tref_ptr<tserial_port> port(new tserial_port);
+    port->portHandle = read_end;
+    tref_ptr<spStream> stream(port->getStream());
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(write_end, "e", 1, &n, nullptr));
+    CloseHandle(write_end);
+    unsigned char b[4] = {};
+    EXPECT_EQ(1, stream->read(b, 4));
+    EXPECT_EQ('e', b[0]);
+    EXPECT_EQ(-1, stream->read(b, 4));
+    EXPECT_EQ(nullptr, stream->takeError());
+    port->closePort();
+    EXPECT_EQ(0, stream->read(b, 4));
+    terror* e = stream->takeError();
+    EXPECT_NE(nullptr, e);
+    release(e);
+}
+
+TEST_F(SerialPort, NoStreamForAPortClosedBeforeIt)
+{
+    tref_ptr<tserial_port> port(open_port());
+    port->closePort();
+    EXPECT_FALSE(port->getStream());
+    EXPECT_EQ("Port not connected.", error_text(*port.get()));
+}
+
+TEST_F(SerialPort, FirstUsersAtOnceShareOneStream)
+{
+    for (int round = 0; round < 20; ++round) {
+        tref_ptr<tserial_port> port(open_port());
+        const int n = 8;
+        std::vector<spStream*> got(n, nullptr);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < n) {
+                }
+                got[i] = port->getStream();
+            });
+        for (std::thread& t : threads)
+            t.join();
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(got[i]);
+            EXPECT_EQ(got[0], got[i]) << "round " << round;
+        }
+        // One stream: it holds the port once, and the port holds it once.
+        EXPECT_EQ(n + 1, got[0]->reference_count());
+        EXPECT_EQ(2, port->reference_count());
+        port->closePort();
+        for (spStream* s : got)
+            release(s);
+    }
+}
+
+TEST_F(SerialPort, AWaitingReadLetsAWriterAndACloseThrough)
+{
+    tref_ptr<tserial_port> port(open_port());
+    tref_ptr<spStream> stream(port->getStream());
+    std::atomic<int32_t> result{99};
+    std::atomic<bool> reading{false};
+    std::thread reader([&] {
+        unsigned char b;
+        reading = true;
+        result = stream->read(&b, 1);
+    });
+    while (!reading)
+        Sleep(1);
+    Sleep(100);
+    EXPECT_EQ(99, result.load());
+    // Request and response: the write must not wait for the read.
+    std::vector<unsigned char> request = every_byte(512);
+    DWORD longest = 0;
+    for (int i = 0; i < 20; ++i) {
+        DWORD t0 = GetTickCount();
+        ASSERT_TRUE(stream->write(request.data(), 16));
+        longest = std::max(longest, GetTickCount() - t0);
+    }
+    EXPECT_LT(longest, 1000u) << "a write behind a waiting read";
+    EXPECT_EQ(320u, rig.read(320).size());
+    EXPECT_EQ(99, result.load());
+    DWORD t0 = GetTickCount();
+    port->closePort();
+    EXPECT_LT(GetTickCount() - t0, 1000u) << "a close behind a waiting read";
+    reader.join();
+    EXPECT_EQ(0, result.load());
+    // The system's text for the failed call, "Error reading serial port." when it has none.
+    EXPECT_FALSE(error_text(*stream.get()).empty());
+}
+
+TEST_F(SerialPort, FailingReadersAndWritersEachReplaceTheirOwnError)
+{
+    tref_ptr<tserial_port> port(open_port());
+    tref_ptr<spStream> stream(port->getStream());
+    port->closePort();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&, i] {
+            unsigned char b = 0;
+            for (int k = 0; k < 3000; ++k) {
+                if (i % 3 == 0)
+                    stream->read(&b, 1);
+                else if (i % 3 == 1)
+                    stream->write(&b, 1);
+                else
+                    stream->flush();
+                if (k % 100 == 0)
+                    release(stream->takeError());
+            }
+            for (int k = 0; k < 3000; ++k) {
+                port->purge(1);
+                release(port->getStream());
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    // Every record the threads replaced was released once: the last one is
+    // whole and only the stream holds it.
+    terror* last = stream->takeError();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(1, last->reference_count());
+    release(last);
+}
+
+TEST_F(SerialPort, TheCollectorFreesAnAbandonedPairAndNothingSooner)
+{
+    tserial_port* port = open_port();
+    native_handle port_handle = native_handle_of(port);
+    spStream* stream = port->getStream();
+    native_handle stream_handle = native_handle_of(stream);
+    ASSERT_NE(0, port_handle);
+    ASSERT_NE(0, stream_handle);
+    auto alive = [](native_handle h) {
+        tref_object* o = native_object_of(h);
+        release(o);
+        return o != nullptr;
+    };
+    // Each held from outside on its own keeps both.
+    run_link_collection();
+    EXPECT_TRUE(alive(port_handle));
+    EXPECT_TRUE(alive(stream_handle));
+    release(stream);
+    run_link_collection();
+    EXPECT_TRUE(alive(port_handle));
+    EXPECT_TRUE(alive(stream_handle));
+    // Only the stream held from outside.
+    stream = port->getStream();
+    release(port);
+    run_link_collection();
+    EXPECT_TRUE(alive(port_handle));
+    EXPECT_TRUE(alive(stream_handle));
+    unsigned char b = 'c';
+    EXPECT_TRUE(stream->write(&b, 1)) << "the stream still reaches its port";
+    EXPECT_EQ(std::vector<unsigned char>{'c'}, rig.read(1));
+    // Neither: the pair goes, and its device with it.
+    release(stream);
+    run_link_collection();
+    EXPECT_FALSE(alive(port_handle));
+    EXPECT_FALSE(alive(stream_handle));
+    tref_ptr<tserial_port> next(new tserial_port);
+    serial_settings s;
+    fill(s);
+    EXPECT_TRUE(next->open(s));
+    next->closePort();
+}
+
+} // namespace
