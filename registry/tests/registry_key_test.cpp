@@ -102,10 +102,13 @@ TEST(RegistrySortedSubKeys, OrderTheIndexesNotTheNames)
             << c.descending << " unsorted " << c.unsorted;
 }
 
-// A key of its own under HKCU, removed afterwards.
+// A key of its own under HKCU, removed afterwards; one per test, as CTest
+// runs the tests at once.
 class RegistryLocalKey : public ::testing::Test {
 protected:
-    const char* path = "Software\\nuv-tests\\registry-key-test";
+    std::string path_ = std::string("Software\\nuv-tests\\registry-key-test-") +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const char* path = path_.c_str();
 
     void SetUp() override
     {

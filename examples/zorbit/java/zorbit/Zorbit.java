@@ -56,7 +56,16 @@ public final class Zorbit {
         if (keepSplash > 0)
             Thread.sleep(keepSplash);
         step("splash removed", NativeWindowSurface.clearSplashScreen());
-        step("splash removed again", NativeWindowSurface.clearSplashScreen());
+        // The launcher's splash thread takes the window down in its own time;
+        // asked again, the answer is false once it has.
+        long asked = System.nanoTime();
+        boolean again;
+        do {
+            Thread.sleep(100);
+            again = NativeWindowSurface.clearSplashScreen();
+        } while (again && System.nanoTime() - asked < 10_000_000_000L);
+        step("splash removed again", again);
+        step("splash gone after", (System.nanoTime() - asked) / 1_000_000 + " ms");
         if (linger > 0)
             Thread.sleep(linger);
         step("exit code", exitCode);
@@ -94,9 +103,10 @@ public final class Zorbit {
         String[] names = here.list();
         Arrays.sort(names, String.CASE_INSENSITIVE_ORDER);
         nuv.io.File files = new nuv.io.File(folder);
+        int supported = files.getSupportedPermissionsAndFlags();
         step("folder", folder + " (" + names.length + " entries)");
         for (String name : names) {
-            int bits = files.getSetPermissionsAndFlags(folder + "\\" + name, true, 0, 0);
+            int bits = files.getSetPermissionsAndFlags(folder + "\\" + name, true, supported, 0);
             step("folder entry", name + (new File(here, name).isDirectory() ? "\\" : "") + " flags 0x"
                     + Integer.toHexString(bits));
         }
@@ -113,9 +123,9 @@ public final class Zorbit {
         nuv.sys.Locale locale = new nuv.sys.Locale();
         String[] names = new String[12];
         for (int m = 1; m <= 12; ++m)
-            names[m - 1] = locale.nativeGetString(null, "en", "US", 1, m, 0);
+            names[m - 1] = locale.nativeGetString(null, "en", "USA", 1, m, 0);
         step("months en-US", String.join(" ", names));
-        step("first month de-DE", locale.nativeGetString(null, "de", "DE", 1, 1, 0));
+        step("first month de-DE", locale.nativeGetString(null, "de", "DEU", 1, 1, 0));
     }
 
     static void font() {
