@@ -23,8 +23,15 @@ TEST(Time, TickMillisStartsAtZeroAndIncreases)
 {
     int64_t first = tick_millis();
     EXPECT_GE(first, 0);
-    Sleep(50);
-    int64_t later = tick_millis();
+    // Wine's tick count is updated by its server, late on a loaded machine:
+    // it must move on and never go back, not keep to the sleep exactly.
+    int64_t later = first;
+    for (int i = 0; i < 100 && later - first < 40; ++i) {
+        Sleep(50);
+        int64_t now = tick_millis();
+        EXPECT_GE(now, later);
+        later = now;
+    }
     EXPECT_GE(later - first, 40);
 }
 
