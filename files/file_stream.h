@@ -3,9 +3,9 @@
 #pragma once
 #include <windows.h>
 
-#include "files/tstream.h"
+#include "files/handle_stream.h"
 
-class FileRandomStream : public trandom_stream {
+class FileRandomStream : public thandle_random_stream {
 public:
     FileRandomStream() = default;
 
@@ -19,20 +19,20 @@ public:
     // start of the file.
     bool moveToEndOrClose();
 
-    // Closes the handle under operationLock, so a transfer already past
-    // checkAccess finishes on the handle it was given before the handle goes.
-    bool closeStream() override;
-    int32_t readBytes(void* buffer, int32_t count) override;
-    bool writeBytes(const void* buffer, int32_t count) override;
     bool flush() override;
-    // The file size; -1 on failure, also for a stream opened "w".
-    int64_t length() override;
-    bool isReadWrite() override { return mode == modeReadWrite; }
-    bool setLength(int64_t length) override;
-    int64_t getPosition() override;
-    bool setPosition(int64_t position) override;
 
     HANDLE fileHandle = INVALID_HANDLE_VALUE;
     // The call writeBytes makes; tests put in one that misbehaves.
     BOOL(WINAPI* writeFile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) = WriteFile;
+
+protected:
+    BOOL rawRead(void* buffer, DWORD count, DWORD* done) override;
+    BOOL rawWrite(const void* buffer, DWORD count, DWORD* done) override;
+    DWORD rawFileSize(DWORD* high) override { return GetFileSize(fileHandle, high); }
+    DWORD rawSetPointer(LONG low, LONG* high, DWORD method) override;
+    BOOL rawSetEnd() override { return SetEndOfFile(fileHandle); }
+    HANDLE takeHandle() override;
+    BOOL rawClose(HANDLE handle) override { return CloseHandle(handle); }
+    DWORD rawErrorCode() override { return GetLastError(); }
+    void clearRawErrorCode() override { SetLastError(NO_ERROR); }
 };

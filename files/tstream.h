@@ -2,8 +2,10 @@
 // stream: closed state, last error, guarded read and write, skip, and the
 // mark/length defaults. trandom_stream adds an open mode, a position, a
 // settable length, mark/reset by position, an operation lock and positioned
-// reads. Concrete streams (local files, the serial port, device files)
-// derive from one of the two and supply the raw operations.
+// reads. Concrete streams derive from one of the two and supply the raw
+// operations; the local and the device file streams do so through
+// thandle_random_stream (files/handle_stream.h), which needs only the calls
+// on their handle.
 //
 // Nothing here throws: operations return false, 0 or -1 and leave a terror
 // in lastError, which the caller turns into a Java exception.

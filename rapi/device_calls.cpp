@@ -11,6 +11,8 @@ const char rapi_exception_class[] = "Lnuv/net/rapi/RapiException;";
 
 bool device_path_of(object_access& access, jobject file, tunicode_buffer& path)
 {
+    if (!file)
+        return false;
     tutf_buffer text;
     if (!append_object_text(access, file, text) || exception_pending(access))
         return false;

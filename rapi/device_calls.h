@@ -13,7 +13,8 @@
 extern const char rapi_exception_class[];
 
 // The device path of a Java object: its text, '/' made '\', as UTF-16.
-// False when it cannot be read (an exception may be pending).
+// False for a null object (with no exception) or when its text cannot be
+// read (an exception may be pending).
 bool device_path_of(object_access& access, jobject file, tunicode_buffer& path);
 
 // The existence flags of a device path (0 when there is none).

@@ -62,8 +62,6 @@ JNIEXPORT jint JNICALL Java_nuv_net_rapi_RapiFile_fileLongOp(JNIEnv* env, jclass
                                                              jlong value, jstring secondPath)
 {
     static_frame frame(env, cls);
-    if (!file)
-        return 0;
     tunicode_buffer path;
     if (!device_path_of(frame, file, path))
         return 0;

@@ -3,9 +3,9 @@
 #pragma once
 #include <windows.h>
 
-#include "files/tstream.h"
+#include "files/handle_stream.h"
 
-class RapiFileRandomStream : public trandom_stream {
+class RapiFileRandomStream : public thandle_random_stream {
 public:
     RapiFileRandomStream() = default;
 
@@ -14,22 +14,17 @@ public:
     // refuses the file. The device library must be loaded.
     bool open(const wchar_t* path, text_view modeString);
 
-    // Under operationLock, as every other operation: a transfer that passed
-    // checkAccess finishes on its handle before the handle is closed.
-    bool closeStream() override;
-    int32_t readBytes(void* buffer, int32_t count) override;
-    bool writeBytes(const void* buffer, int32_t count) override;
     bool flush() override { return true; }
-    // The file's size; -1 on failure (also for a stream opened "w").
-    int64_t length() override;
-    bool isReadWrite() override { return mode == modeReadWrite; }
-    bool setLength(int64_t length) override;
-    int64_t getPosition() override;
-    bool setPosition(int64_t position) override;
 
     HANDLE deviceHandle = INVALID_HANDLE_VALUE;
 
-private:
-    // lastError from the device's code for the call that just failed.
-    void setDeviceError(text_view fallback);
+protected:
+    BOOL rawRead(void* buffer, DWORD count, DWORD* done) override;
+    BOOL rawWrite(const void* buffer, DWORD count, DWORD* done) override;
+    DWORD rawFileSize(DWORD* high) override;
+    DWORD rawSetPointer(LONG low, LONG* high, DWORD method) override;
+    BOOL rawSetEnd() override;
+    HANDLE takeHandle() override;
+    BOOL rawClose(HANDLE handle) override;
+    DWORD rawErrorCode() override;
 };

@@ -15,8 +15,6 @@ JNIEXPORT jint JNICALL Java_nuv_net_rapi_RapiFile_fileStream(JNIEnv* env, jclass
                                                              jstring modeString)
 {
     static_frame frame(env, cls);
-    if (!file)
-        return 0;
     tunicode_buffer path;
     if (!device_path_of(frame, file, path))
         return 0;
