@@ -134,6 +134,9 @@ bool thandle_random_stream::setLength(int64_t n)
     if (!setPosition(n))
         return false;
     bool done = rawSetEnd() != FALSE;
+    // Recorded before the position goes back, so the caller hears why.
+    if (!done)
+        setOsError(rawErrorCode(), "Could not set length");
     if (p < n)
         setPosition(p);
     return done;

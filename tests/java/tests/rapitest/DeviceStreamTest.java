@@ -187,11 +187,13 @@ class DeviceStreamTest {
             {"CeWriteFile", Integer.toString(NO_TEXT), "Error writing file."},
             {"CeSetFilePointer", Integer.toString(NO_TEXT), "Could not set position"},
             {"CeGetFileSize", "5", ACCESS_DENIED},
+            {"CeSetEndOfFile", "5", ACCESS_DENIED},
         };
         for (String[] f : failures) {
             EmulatedDevice.control("fail=" + f[0] + ":" + f[1]);
             int code = f[0].equals("CeReadFile") ? READ : f[0].equals("CeWriteFile") ? WRITE
-                    : f[0].equals("CeSetFilePointer") ? SET_POSITION : LENGTH;
+                    : f[0].equals("CeSetFilePointer") ? SET_POSITION
+                    : f[0].equals("CeSetEndOfFile") ? SET_LENGTH : LENGTH;
             assertEquals(f[2], failure(s, code, new byte[4], 4), f[0] + " " + f[1]);
         }
         EmulatedDevice.control("fail=CeSetFilePointer:" + NO_TEXT);
