@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "core/tests/java_file_time.h"
 #include "core/ttime.h"
 #include "files/file_listing.h"
 #include "files/tests/file_test_dir.h"
@@ -13,16 +14,6 @@
 namespace {
 
 using file_test::widen;
-
-FILETIME filetime_of_millis(int64_t millis)
-{
-    ULARGE_INTEGER v;
-    v.QuadPart = static_cast<ULONGLONG>(millis + 11644473600000LL) * 10000;
-    FILETIME ft;
-    ft.dwLowDateTime = v.LowPart;
-    ft.dwHighDateTime = v.HighPart;
-    return ft;
-}
 
 class FileTimeZone : public file_test::scratch_dir {
 protected:
