@@ -79,21 +79,23 @@ int64_t tick_millis()
 
 namespace {
 
-// A field that a WORD holds; a cast would wrap 67636 into the year 2100.
-bool fits_word(int32_t field)
+bool in_range(int32_t field, int32_t low, int32_t high)
 {
-    return field >= 0 && field <= 0xFFFF;
+    return field >= low && field <= high;
 }
 
 } // namespace
 
-int64_t to_millis(const date_time_record& r)
+bool record_to_system_time(const date_time_record& r, SYSTEMTIME& st)
 {
-    // The day of week takes no part in the conversion.
-    if (!fits_word(r.year) || !fits_word(r.month) || !fits_word(r.day) || !fits_word(r.hour) ||
-        !fits_word(r.minute) || !fits_word(r.second) || !fits_word(r.millisecond))
-        return INT64_MIN;
-    SYSTEMTIME st = {};
+    // Checked before the casts: year 67636 would wrap into 2100, hour 65536
+    // into midnight. The days of each month and the last moment of 30828
+    // are SystemTimeToFileTime's check.
+    if (!in_range(r.year, 1601, 30828) || !in_range(r.month, 1, 12) || !in_range(r.day, 1, 31) ||
+        !in_range(r.hour, 0, 23) || !in_range(r.minute, 0, 59) || !in_range(r.second, 0, 59) ||
+        !in_range(r.millisecond, 0, 999))
+        return false;
+    st = SYSTEMTIME{};
     st.wYear = static_cast<WORD>(r.year);
     st.wMonth = static_cast<WORD>(r.month);
     st.wDay = static_cast<WORD>(r.day);
@@ -101,17 +103,52 @@ int64_t to_millis(const date_time_record& r)
     st.wMinute = static_cast<WORD>(r.minute);
     st.wSecond = static_cast<WORD>(r.second);
     st.wMilliseconds = static_cast<WORD>(r.millisecond);
-    st.wDayOfWeek = static_cast<WORD>(r.day_of_week >= 1 && r.day_of_week <= 6 ? r.day_of_week : 0);
-    // The zone's rules for that date, summer time included; the plain
-    // local file time calls would apply today's offset to every date.
-    FILETIME local, utc;
-    if (!SystemTimeToFileTime(&st, &local))
-        return INT64_MIN;
-    SYSTEMTIME utc_st;
-    if (!TzSpecificLocalTimeToSystemTime(nullptr, &st, &utc_st) || !SystemTimeToFileTime(&utc_st, &utc)) {
-        if (!LocalFileTimeToFileTime(&local, &utc))
-            return INT64_MIN;
+    st.wDayOfWeek = static_cast<WORD>(in_range(r.day_of_week, 1, 6) ? r.day_of_week : 0);
+    return true;
+}
+
+void system_time_to_record(const SYSTEMTIME& st, date_time_record& r)
+{
+    r.year = st.wYear;
+    r.month = st.wMonth;
+    r.day = st.wDay;
+    r.hour = st.wHour;
+    r.minute = st.wMinute;
+    r.second = st.wSecond;
+    r.millisecond = st.wMilliseconds;
+    r.day_of_week = st.wDayOfWeek == 0 ? 7 : st.wDayOfWeek;
+}
+
+// The zone's rules for the date itself, summer time included; the plain
+// local file time calls, the fallback, apply today's offset to every date.
+bool record_to_file_time(const date_time_record& r, FILETIME& utc)
+{
+    SYSTEMTIME st, utc_st;
+    FILETIME local;
+    if (!record_to_system_time(r, st) || !SystemTimeToFileTime(&st, &local))
+        return false;
+    if (TzSpecificLocalTimeToSystemTime(nullptr, &st, &utc_st) && SystemTimeToFileTime(&utc_st, &utc))
+        return true;
+    return LocalFileTimeToFileTime(&local, &utc) != 0;
+}
+
+bool file_time_to_record(const FILETIME& utc, date_time_record& r)
+{
+    SYSTEMTIME utc_st, st;
+    if (!FileTimeToSystemTime(&utc, &utc_st) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc_st, &st)) {
+        FILETIME local;
+        if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st))
+            return false;
     }
+    system_time_to_record(st, r);
+    return true;
+}
+
+int64_t to_millis(const date_time_record& r)
+{
+    FILETIME utc;
+    if (!record_to_file_time(r, utc))
+        return INT64_MIN;
     return filetime_millis(utc) - date_epoch.get(date_epoch_lock());
 }
 
@@ -121,24 +158,10 @@ bool from_millis(int64_t millis, date_time_record& r)
     int64_t epoch = date_epoch.get(date_epoch_lock());
     if (millis < -epoch || millis > INT64_MAX / 10000 - epoch)
         return false;
-    int64_t since_1601 = millis + epoch;
     ULARGE_INTEGER v;
-    v.QuadPart = static_cast<ULONGLONG>(since_1601) * 10000;
-    FILETIME utc, local;
+    v.QuadPart = static_cast<ULONGLONG>(millis + epoch) * 10000;
+    FILETIME utc;
     utc.dwLowDateTime = v.LowPart;
     utc.dwHighDateTime = v.HighPart;
-    SYSTEMTIME utc_st, st;
-    if (!FileTimeToSystemTime(&utc, &utc_st) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc_st, &st)) {
-        if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st))
-            return false;
-    }
-    r.year = st.wYear;
-    r.month = st.wMonth;
-    r.day = st.wDay;
-    r.hour = st.wHour;
-    r.minute = st.wMinute;
-    r.second = st.wSecond;
-    r.millisecond = st.wMilliseconds;
-    r.day_of_week = st.wDayOfWeek == 0 ? 7 : st.wDayOfWeek;
-    return true;
+    return file_time_to_record(utc, r);
 }

@@ -1,6 +1,8 @@
-// Clocks and conversions between milliseconds since 1970 (UTC) and local
-// calendar time.
+// Clocks and conversions between milliseconds since 1970 (UTC), file times
+// (UTC) and local calendar time.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 
 // Fields of a local date and time; day of week 1 is Monday, 7 Sunday.
@@ -26,6 +28,19 @@ int64_t to_millis(const date_time_record& record);
 // Milliseconds since 1970 UTC as local time; false (record left as it was)
 // when the time cannot be converted.
 bool from_millis(int64_t millis, date_time_record& record);
+
+// The record as a SYSTEMTIME (Sunday 7 becomes 0; the day of week takes no
+// part in any conversion, so other values become 0 too); false when a field
+// lies outside a SYSTEMTIME's range.
+bool record_to_system_time(const date_time_record& record, SYSTEMTIME& time);
+// The fields of a SYSTEMTIME; Sunday 0 becomes 7.
+void system_time_to_record(const SYSTEMTIME& time, date_time_record& record);
+// The record's local time as a file time (UTC), with the zone's offset for
+// that date; false when the record names no valid time.
+bool record_to_file_time(const date_time_record& record, FILETIME& time);
+// A file time (UTC) as local calendar time, with the zone's offset for that
+// date; false (record unchanged) when it cannot be converted.
+bool file_time_to_record(const FILETIME& time, date_time_record& record);
 
 // The state tick_millis keeps, and its one step: tick is the value of
 // GetTickCount, now gives current_time_millis when it is needed.

@@ -23,26 +23,7 @@ void current_local_time(date_time_record& record)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    record.year = now.wYear;
-    record.month = now.wMonth;
-    record.day = now.wDay;
-    record.hour = now.wHour;
-    record.minute = now.wMinute;
-    record.second = now.wSecond;
-    record.millisecond = now.wMilliseconds;
-    record.day_of_week = now.wDayOfWeek == 0 ? 7 : now.wDayOfWeek;
-}
-
-void copy_system_time(const SYSTEMTIME& st, date_time_record& record)
-{
-    record.year = st.wYear;
-    record.month = st.wMonth;
-    record.day = st.wDay;
-    record.hour = st.wHour;
-    record.minute = st.wMinute;
-    record.second = st.wSecond;
-    record.millisecond = st.wMilliseconds;
-    record.day_of_week = st.wDayOfWeek == 0 ? 7 : st.wDayOfWeek;
+    system_time_to_record(now, record);
 }
 
 } // namespace
@@ -135,21 +116,14 @@ void fill_spec_numbers(const ce_find_data& data, deviceFileSpec& spec)
         spec.flagsAndPermissions |= 0x1000;
 }
 
+// Both ways through local calendar time with the zone's offset for that
+// date (as to_millis and from_millis apply it); today's offset would shift
+// every time of the other half of the year by the summer-time hour.
 int64_t device_time_millis(const FILETIME& utc)
 {
     date_time_record record;
     current_local_time(record);
-    // The zone's offset for that date, as to_millis applies it on the way
-    // back; today's offset (FileTimeToLocalFileTime) would shift every time
-    // of the other half of the year by the summer-time hour.
-    SYSTEMTIME utc_st, local_st;
-    if (FileTimeToSystemTime(&utc, &utc_st) && SystemTimeToTzSpecificLocalTime(nullptr, &utc_st, &local_st)) {
-        copy_system_time(local_st, record);
-    } else {
-        FILETIME local;
-        if (FileTimeToLocalFileTime(&utc, &local) && FileTimeToSystemTime(&local, &local_st))
-            copy_system_time(local_st, record);
-    }
+    file_time_to_record(utc, record);
     return to_millis(record);
 }
 
@@ -158,23 +132,7 @@ bool device_filetime_of_millis(int64_t millis, FILETIME& utc)
     date_time_record record;
     current_local_time(record);
     bool converted = from_millis(millis, record);
-    SYSTEMTIME st = {};
-    st.wYear = static_cast<WORD>(record.year);
-    st.wMonth = static_cast<WORD>(record.month);
-    st.wDay = static_cast<WORD>(record.day);
-    st.wHour = static_cast<WORD>(record.hour);
-    st.wMinute = static_cast<WORD>(record.minute);
-    st.wSecond = static_cast<WORD>(record.second);
-    st.wMilliseconds = static_cast<WORD>(record.millisecond);
-    st.wDayOfWeek = static_cast<WORD>(record.day_of_week == 7 ? 0 : record.day_of_week);
-    // Back to UTC with the offset of that date, as from_millis left it.
-    SYSTEMTIME utc_st;
-    if (TzSpecificLocalTimeToSystemTime(nullptr, &st, &utc_st) && SystemTimeToFileTime(&utc_st, &utc))
-        return converted;
-    FILETIME local;
-    if (!SystemTimeToFileTime(&st, &local) || !LocalFileTimeToFileTime(&local, &utc))
-        return false;
-    return converted;
+    return record_to_file_time(record, utc) && converted;
 }
 
 bool shortcut_target_text(text_view target, text_view arguments, twchar_buffer& text)

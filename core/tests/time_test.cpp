@@ -133,3 +133,52 @@ TEST(Time, MillisBeyondTheFileTimeRangeFail)
         EXPECT_EQ(42, r.year) << ms;
     }
 }
+
+TEST(FileTimes, UnconvertibleTimesLeaveTheRecord)
+{
+    date_time_record record;
+    record.year = 1999;
+    FILETIME beyond = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    EXPECT_FALSE(file_time_to_record(beyond, record));
+    EXPECT_EQ(record.year, 1999);
+    FILETIME time;
+    const date_time_record bad[] = {
+        {2020, 0, 1, 0, 0, 0, 0, 1}, {2020, 1, 32, 0, 0, 0, 0, 1}, {2020, 1, 1, 24, 0, 0, 0, 1},
+        {2020, 1, 1, 0, 0, 0, 1000, 1}, {1600, 1, 1, 0, 0, 0, 0, 1}, {67555, 1, 1, 0, 0, 0, 0, 1},
+        {2021, 2, 30, 0, 0, 0, 0, 1},
+    };
+    for (const date_time_record& r : bad)
+        EXPECT_FALSE(record_to_file_time(r, time)) << r.year << "-" << r.month << "-" << r.day;
+    const date_time_record good = {2020, 2, 29, 23, 59, 59, 999, 6};
+    ASSERT_TRUE(record_to_file_time(good, time));
+    date_time_record back;
+    ASSERT_TRUE(file_time_to_record(time, back));
+    EXPECT_EQ(back.year, 2020);
+    EXPECT_EQ(back.day, 29);
+    EXPECT_EQ(back.millisecond, 999);
+    EXPECT_EQ(back.day_of_week, 6) << "29 February 2020 was a Saturday";
+}
+
+TEST(Time, DayOfWeekBetweenRecordAndSystemTime)
+{
+    // Sunday is 7 in a record and 0 in a SYSTEMTIME; a day of week the
+    // conversions ignore anyway never makes a record fail.
+    const std::pair<int32_t, WORD> to_system[] = {{1, 1}, {6, 6}, {7, 0}, {0, 0}, {8, 0}, {-1, 0}, {65537, 0}};
+    for (const auto& c : to_system) {
+        date_time_record r{2020, 6, 15, 12, 0, 0, 0, c.first};
+        SYSTEMTIME st;
+        ASSERT_TRUE(record_to_system_time(r, st)) << c.first;
+        EXPECT_EQ(st.wDayOfWeek, c.second) << c.first;
+        EXPECT_EQ(st.wYear, 2020);
+        EXPECT_EQ(st.wDay, 15);
+    }
+    SYSTEMTIME sunday = {2020, 6, 0, 14, 9, 30, 15, 250};
+    date_time_record back;
+    system_time_to_record(sunday, back);
+    EXPECT_EQ(back.day_of_week, 7);
+    EXPECT_EQ(back.hour, 9);
+    EXPECT_EQ(back.millisecond, 250);
+    sunday.wDayOfWeek = 1;
+    system_time_to_record(sunday, back);
+    EXPECT_EQ(back.day_of_week, 1);
+}

@@ -26,12 +26,7 @@ TEST(TimeZone, EpochOneHourEastOfUtc)
 
 TEST(TimeZone, SummerTimeIsTwoHoursEast)
 {
-    date_time_record r;
-    r.year = 2024;
-    r.month = 7;
-    r.day = 14;
-    r.hour = 12;
-    r.day_of_week = 7;
+    const date_time_record r = {2024, 7, 14, 12, 0, 0, 0, 7};
     // 2024-07-14 12:00 in Paris is 10:00 UTC, whatever the season of the test run.
     EXPECT_EQ(1720951200000LL, to_millis(r));
     date_time_record back;

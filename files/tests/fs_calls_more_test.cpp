@@ -91,29 +91,4 @@ TEST_F(layer_standins, OtherWideFailuresKeepTheirError)
     EXPECT_EQ(calls.ansi, 0);
 }
 
-TEST(FileTimes, UnconvertibleTimesLeaveTheRecord)
-{
-    date_time_record record;
-    record.year = 1999;
-    FILETIME beyond = {0xFFFFFFFFu, 0xFFFFFFFFu};
-    EXPECT_FALSE(file_time_to_record(beyond, record));
-    EXPECT_EQ(record.year, 1999);
-    FILETIME time;
-    const date_time_record bad[] = {
-        {2020, 0, 1, 0, 0, 0, 0, 1}, {2020, 1, 32, 0, 0, 0, 0, 1}, {2020, 1, 1, 24, 0, 0, 0, 1},
-        {2020, 1, 1, 0, 0, 0, 1000, 1}, {1600, 1, 1, 0, 0, 0, 0, 1}, {67555, 1, 1, 0, 0, 0, 0, 1},
-        {2021, 2, 30, 0, 0, 0, 0, 1},
-    };
-    for (const date_time_record& r : bad)
-        EXPECT_FALSE(record_to_file_time(r, time)) << r.year << "-" << r.month << "-" << r.day;
-    const date_time_record good = {2020, 2, 29, 23, 59, 59, 999, 6};
-    ASSERT_TRUE(record_to_file_time(good, time));
-    date_time_record back;
-    ASSERT_TRUE(file_time_to_record(time, back));
-    EXPECT_EQ(back.year, 2020);
-    EXPECT_EQ(back.day, 29);
-    EXPECT_EQ(back.millisecond, 999);
-    EXPECT_EQ(back.day_of_week, 6) << "29 February 2020 was a Saturday";
-}
-
 } // namespace

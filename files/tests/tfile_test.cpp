@@ -122,15 +122,7 @@ TEST_F(Tfile, ModifiedTimeRoundTrip)
 {
     make_file("t");
     make_dir("d");
-    date_time_record set;
-    set.year = 2019;
-    set.month = 7;
-    set.day = 14;
-    set.hour = 9;
-    set.minute = 30;
-    set.second = 15;
-    set.millisecond = 250;
-    set.day_of_week = 7;
+    date_time_record set = {2019, 7, 14, 9, 30, 15, 250, 7};
     for (const char* name : {"t", "d"}) {
         tfile f = file(name);
         EXPECT_TRUE(f.getSetModified(set, false)) << name;
@@ -591,12 +583,7 @@ TEST_F(Tfile, NonAsciiPathThroughEveryOperation)
     EXPECT_EQ(dir.getInfo(text_view("\xc3\x9f.txt")), 0x05);
     EXPECT_EQ(f.fileLength(), 0);
 
-    date_time_record set;
-    set.year = 2021;
-    set.month = 2;
-    set.day = 3;
-    set.hour = 4;
-    set.day_of_week = 3;
+    date_time_record set = {2021, 2, 3, 4, 0, 0, 0, 3};
     EXPECT_TRUE(f.getSetModified(set, false));
     date_time_record got;
     ASSERT_TRUE(f.getSetModified(got, true));

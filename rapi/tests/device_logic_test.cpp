@@ -3,22 +3,13 @@
 
 #include <string>
 
+#include "core/tests/java_file_time.h"
 #include "rapi/device_logic.h"
 
 namespace {
 
 std::string text_of(const tutf_buffer& b) { return std::string(b.text(), b.length()); }
 std::wstring text_of(const twchar_buffer& b) { return std::wstring(b.text(), b.length()); }
-
-FILETIME filetime_of_millis(int64_t millis)
-{
-    ULARGE_INTEGER v;
-    v.QuadPart = static_cast<ULONGLONG>(millis + 11644473600000LL) * 10000;
-    FILETIME ft;
-    ft.dwLowDateTime = v.LowPart;
-    ft.dwHighDateTime = v.HighPart;
-    return ft;
-}
 
 } // namespace
 

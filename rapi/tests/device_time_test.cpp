@@ -2,21 +2,8 @@
 // TZ=Europe/Paris): a time of either half of the year keeps its instant.
 #include <gtest/gtest.h>
 
+#include "core/tests/java_file_time.h"
 #include "rapi/device_logic.h"
-
-namespace {
-
-FILETIME filetime_of_millis(int64_t millis)
-{
-    ULARGE_INTEGER v;
-    v.QuadPart = static_cast<ULONGLONG>(millis + 11644473600000LL) * 10000;
-    FILETIME ft;
-    ft.dwLowDateTime = v.LowPart;
-    ft.dwHighDateTime = v.HighPart;
-    return ft;
-}
-
-} // namespace
 
 TEST(DeviceTimeZone, SummerAndWinterTimesKeepTheirInstant)
 {
