@@ -161,8 +161,9 @@ TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
         ASSERT_TRUE(child.wait(15000, &code));
         EXPECT_EQ(0xFFFFFFFFu, code);
     } else {
+        // The stand-in's log appears before it is written: read until it holds the line.
         vm_record record;
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 20000 && !record.found; Sleep(20))
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 20000 && record.command_line.empty(); Sleep(20))
             record = read_vm_record(program);
         ASSERT_TRUE(record.found) << program << " did not start\n" << text;
         EXPECT_EQ(fact(facts, "start command line"), record.command_line);

@@ -37,8 +37,9 @@ double ms_between(long long from, long long to)
 bool wait_for_vm(const std::string& vm, DWORD timeout, vm_record& record)
 {
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeout; Sleep(20)) {
+        // The log appears before it is written: wait for the line too.
         record = read_vm_record(vm);
-        if (record.found)
+        if (record.found && !record.command_line.empty())
             return true;
     }
     return false;

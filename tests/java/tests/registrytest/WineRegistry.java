@@ -9,8 +9,25 @@ import java.util.concurrent.TimeUnit;
 public final class WineRegistry {
     private WineRegistry() {}
 
-    /** Runs a Windows program of the prefix; its output (UTF-8 or UTF-16 as it writes). */
+    /**
+     * Runs a Windows program of the prefix; its output (UTF-8 or UTF-16 as it writes). A start
+     * that Wine leaves unanswered on a loaded machine is ended and tried once more.
+     */
     public static String run(String... command) throws Exception {
+        try {
+            return runOnce(60, command);
+        } catch (StartHung e) {
+            return runOnce(120, command);
+        }
+    }
+
+    private static final class StartHung extends Exception {
+        StartHung(String what) {
+            super(what);
+        }
+    }
+
+    private static String runOnce(int seconds, String... command) throws Exception {
         File out = File.createTempFile("wine-out", ".txt");
         try {
             String[] line = new String[command.length + 2];
@@ -20,8 +37,11 @@ public final class WineRegistry {
             // Output to a file: a Wine program's pipes may stay open after it ends.
             Process p = new ProcessBuilder(line).redirectOutput(out).redirectError(ProcessBuilder.Redirect.DISCARD)
                     .redirectInput(ProcessBuilder.Redirect.from(new File("/dev/null"))).start();
-            if (!p.waitFor(120, TimeUnit.SECONDS)) {
+            if (!p.waitFor(seconds, TimeUnit.SECONDS)) {
                 p.destroyForcibly();
+                p.waitFor(10, TimeUnit.SECONDS);
+                if (seconds < 120)
+                    throw new StartHung(String.join(" ", command));
                 throw new AssertionError(String.join(" ", command) + " did not finish");
             }
             byte[] bytes = Files.readAllBytes(out.toPath());
