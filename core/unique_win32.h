@@ -61,6 +61,7 @@ inline void close_find(HANDLE find) { FindClose(find); }
 inline void free_module(HMODULE module) { FreeLibrary(module); }
 inline void local_free(HLOCAL memory) { LocalFree(memory); }
 inline void free_sid(PSID sid) { FreeSid(sid); }
+inline void delete_dc(HDC dc) { DeleteDC(dc); }
 
 // Handles where both null and INVALID_HANDLE_VALUE name none (files,
 // devices, find handles).
@@ -85,5 +86,7 @@ using unique_hfind = unique_win32<HANDLE, win32_traits::invalid_or_null<win32_tr
 using unique_hmodule = unique_win32<HMODULE, win32_traits::simple<HMODULE, nullptr, win32_traits::free_module>>;
 using unique_local = unique_win32<HLOCAL, win32_traits::simple<HLOCAL, nullptr, win32_traits::local_free>>;
 using unique_sid = unique_win32<PSID, win32_traits::simple<PSID, nullptr, win32_traits::free_sid>>;
+// Device contexts made with CreateCompatibleDC or CreateDC.
+using unique_hdc = unique_win32<HDC, win32_traits::simple<HDC, nullptr, win32_traits::delete_dc>>;
 template <typename I>
 using com_ptr = unique_win32<I*, win32_traits::com_pointer<I>>;

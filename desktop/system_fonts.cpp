@@ -3,6 +3,7 @@
 #include "bridge/java_exceptions.h"
 #include "bridge/native_frame.h"
 #include "core/tbuffer.h"
+#include "core/unique_win32.h"
 
 int32_t font_style_bits(const TEXTMETRICA& metrics)
 {
@@ -30,28 +31,14 @@ int stock_font_object(int32_t which)
 
 namespace {
 
-// A memory device context for one font; deleted with the object.
-class font_context {
-public:
-    explicit font_context(HGDIOBJ font) : dc_(CreateCompatibleDC(nullptr))
-    {
-        if (dc_ && !SelectObject(dc_, font)) {
-            DeleteDC(dc_);
-            dc_ = nullptr;
-        }
-    }
-    ~font_context()
-    {
-        if (dc_)
-            DeleteDC(dc_);
-    }
-    font_context(const font_context&) = delete;
-    font_context& operator=(const font_context&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
+// A memory device context with the font selected; none when either fails.
+unique_hdc font_context(HGDIOBJ font)
+{
+    unique_hdc dc(CreateCompatibleDC(nullptr));
+    if (dc && !SelectObject(dc.get(), font))
+        dc.reset();
+    return dc;
+}
 
 } // namespace
 
@@ -66,7 +53,7 @@ extern "C" JNIEXPORT jobject JNICALL Java_nuv_fx_Font_loadSystemFont(JNIEnv* env
         return nullptr;
     TEXTMETRICA metrics;
     {
-        font_context dc(system_font);
+        unique_hdc dc = font_context(system_font);
         if (!dc.get() || !GetTextMetricsA(dc.get(), &metrics))
             return nullptr;
     }
@@ -81,7 +68,7 @@ extern "C" JNIEXPORT jobject JNICALL Java_nuv_fx_Font_loadSystemFont(JNIEnv* env
     twchar_buffer face;
     jint face_length = 0;
     {
-        font_context dc(font);
+        unique_hdc dc = font_context(font);
         if (!dc.get())
             return nullptr;
         // The wide call: a face name outside ASCII reaches Java intact.
