@@ -16,6 +16,12 @@ endif()
 
 set(NUV_WINE_RUN ${NUV_SOURCE_DIR}/tools/wine-run)
 
+# Tests that run Windows programs wait for the rig's prefixes to be up
+# (the superbuild's rig.prefixes_up).
+function(nuv_uses_prefixes)
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED nuv_prefixes)
+endfunction()
+
 if(WIN32)
   if(CMAKE_CROSSCOMPILING)
     # Windows programs run under Wine, for tests and for test discovery alike.
@@ -78,12 +84,12 @@ if(WIN32 AND BUILD_TESTING)
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
     nuv_static_runtime(${name})
-    set(properties "")
+    set(properties PROPERTIES FIXTURES_REQUIRED nuv_prefixes)
     if(ARG_DISPLAY)
       # gui-run: a wineserver of its own per run, which takes this screen's size.
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
         "${NUV_SOURCE_DIR}/tools/gui-run;${ARG_DISPLAY};${NUV_WINEPREFIX}-display")
-      set(properties PROPERTIES RESOURCE_LOCK nuv_display)
+      list(APPEND properties RESOURCE_LOCK nuv_display)
     endif()
     # Test names as gtest gives them: CMake's "pretty values" leave a raw
     # dump of each parameter in names that have a name generator.

@@ -75,6 +75,8 @@ public:
         return t;
     }
     bool ok() const { return ok_; }
+    // Every item read, nothing left over: the message was what its type says.
+    bool whole() const { return ok_ && pos_ == buf_.size(); }
     uint64_t word()
     {
         uint64_t w = 0;

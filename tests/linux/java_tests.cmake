@@ -20,13 +20,20 @@ function(nuv_java_jar name)
   if(cp)
     set(cp_args -cp ${cp})
   endif()
+  # Service registrations (META-INF/services) go into the jar as they are.
+  file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${J_SOURCES_DIR}/META-INF/*)
+  set(copy_resources "")
+  if(resources)
+    set(copy_resources COMMAND ${CMAKE_COMMAND} -E copy_directory ${J_SOURCES_DIR}/META-INF ${classes}/META-INF)
+  endif()
   if(sources)
     add_custom_command(OUTPUT ${jar}
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${classes}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${classes}
       COMMAND ${NUV_JAVAC} -encoding UTF-8 --release 17 -Xlint:-options -d ${classes} ${cp_args} ${sources}
+      ${copy_resources}
       COMMAND ${NUV_JAR_TOOL} cf ${jar} -C ${classes} .
-      DEPENDS ${sources} ${J_CLASSPATH}
+      DEPENDS ${sources} ${resources} ${J_CLASSPATH}
       COMMENT "Compiling ${name}.jar"
       VERBATIM)
   else()
@@ -78,8 +85,10 @@ function(nuv_add_java_test class)
     set(prefix ${NUV_WINEPREFIX}-display)
     set(screen ${NUV_SOURCE_DIR}/tools/gui-run ${T_DISPLAY} ${prefix} --linux)
   endif()
+  # tools/java-test: a thread dump and the prefix's processes before the
+  # time-out, instead of a silent kill.
   add_test(NAME java.${class}
-    COMMAND ${screen} ${NUV_JAVA} -Xcheck:jni -Xshare:auto -XX:TieredStopAtLevel=1
+    COMMAND ${screen} ${NUV_SOURCE_DIR}/tools/java-test ${T_TIMEOUT} ${prefix} ${NUV_JAVA} -Xcheck:jni -Xshare:auto -XX:TieredStopAtLevel=1
       -Djava.library.path=${NUV_RIG_DIR} ${dll_arg}
       -Dnuv.rig.dir=${NUV_RIG_DIR} -Dnuv.wine.run=${NUV_WINE_RUN} -Dnuv.wineprefix=${prefix}
       -Dnuv.bridge.wineprefix=${prefix} ${T_JVM_ARGS}
@@ -90,6 +99,7 @@ function(nuv_add_java_test class)
   if(T_DISPLAY)
     set_tests_properties(java.${class} PROPERTIES RESOURCE_LOCK nuv_display)
   endif()
+  nuv_uses_prefixes(java.${class})
   if(T_EXPECT_OUTPUT)
     set_tests_properties(java.${class} PROPERTIES TIMEOUT ${T_TIMEOUT} PASS_REGULAR_EXPRESSION "${T_EXPECT_OUTPUT}")
   else()

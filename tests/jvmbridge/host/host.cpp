@@ -534,6 +534,67 @@ void handle_call(HostEnv* e, Reader& r)
         ExitThread(2);
 }
 
+} // namespace
+
+// For the bridge's own tests (BridgeProbe.badRequest): a JNI request that a
+// sound host never sends, exchanged as a JNI function's would be. The JVM
+// side must end the call with a BridgeError naming the fault, not hand it
+// to the VM. After it the connection is gone, and so is this thread.
+extern "C" __declspec(dllexport) uint64_t nuvhost_bad_request(JNIEnv* env, int kind, jobject text, jobject bytes)
+{
+    HostEnv* e = reinterpret_cast<HostEnv*>(env);
+    Writer w(msg_jni);
+    switch (kind) {
+    case 0: // a reserved slot
+        w.word(2);
+        break;
+    case 1: // a text without its NUL
+        w.word(NUV_SLOT(NewStringUTF));
+        w.blob("abc", 3);
+        break;
+    case 2: // memory the JVM never handed out
+        w.word(NUV_SLOT(ReleaseStringUTFChars));
+        w.word(bits_of(text));
+        w.word(0x000000714a6a0090ull);
+        break;
+    case 3: // fewer bytes than the region claims
+        w.word(NUV_SLOT(SetByteArrayRegion));
+        w.word(bits_of(bytes));
+        w.word(0);
+        w.word(4);
+        w.blob("ab", 2);
+        break;
+    case 4: // fewer units than the length claims
+        w.word(NUV_SLOT(NewString));
+        w.blob(L"ab", 4);
+        w.word(10);
+        break;
+    case 5: // an item short
+        w.word(NUV_SLOT(GetArrayLength));
+        break;
+    case 6: { // a string's memory released as an array's
+        const char* held = env->GetStringUTFChars(static_cast<jstring>(text), nullptr);
+        uint64_t vm = held ? e->pinned[reinterpret_cast<uintptr_t>(held)].vm_pointer : 0;
+        w.word(NUV_SLOT(ReleaseIntArrayElements));
+        w.word(bits_of(bytes));
+        w.word(vm);
+        w.word(JNI_ABORT);
+        w.blob(nullptr, 0);
+        break;
+    }
+    case 7: // an item too many
+        w.word(NUV_SLOT(GetArrayLength));
+        w.word(bits_of(bytes));
+        w.word(99);
+        break;
+    default:
+        return 0;
+    }
+    return exchange(e, w).word();
+}
+
+namespace {
+
 const char* exception_name(DWORD code)
 {
     switch (code) {

@@ -350,13 +350,17 @@ struct Connection {
     Inbox inbox;
     int generation = 0;
     bool dead = false;
-    ~Connection()
+    // Closed at once when a fault ends the connection; every use checks
+    // dead first, so an outer call on this thread never reads a reused fd.
+    void drop()
     {
         if (to >= 0)
             close(to);
         if (inbox.fd >= 0)
             close(inbox.fd);
+        to = inbox.fd = -1;
     }
+    ~Connection() { drop(); }
 };
 thread_local std::shared_ptr<Connection> thread_connection;
 
@@ -558,6 +562,59 @@ struct CallFrame {
 thread_local CallFrame* current_call;
 thread_local int open_criticals;
 
+// VM memory this thread's Get functions handed to the host, by the VM's
+// pointer: a release must name one of them, from the matching Get
+// function, with the bytes it was given. Anything else
+// is a message this side did not ask for, and the VM is never handed it.
+struct HandedOut {
+    size_t bytes;
+    Category category; // of the Get function
+    size_t slot;
+    int count; // a critical region may hand out the same memory twice
+};
+thread_local std::map<uint64_t, HandedOut> handed_out;
+
+std::string hex(uint64_t v)
+{
+    char text[24];
+    snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// The Get a release pairs with; a fault text when the host names memory
+// this thread never handed out, or hands it back to the wrong function.
+std::string check_release(const Function* f, size_t slot, Category get, uint64_t vm, HandedOut& found)
+{
+    auto it = handed_out.find(vm);
+    std::string name = f->name;
+    if (it == handed_out.end())
+        return name + " of " + hex(vm) + ", which no Get function of this thread handed out";
+    const HandedOut& h = it->second;
+    if (h.category != get || (get == elements_get && h.slot + 8 != slot))
+        return name + " of memory from " + function_at(h.slot)->name;
+    found = h;
+    return std::string();
+}
+
+void hand_out(uint64_t vm, size_t bytes, Category category, size_t slot)
+{
+    if (!vm)
+        return;
+    auto it = handed_out.find(vm);
+    if (it != handed_out.end() && it->second.category == category && it->second.slot == slot
+        && it->second.bytes == bytes)
+        ++it->second.count;
+    else
+        handed_out[vm] = HandedOut{bytes, category, slot, 1};
+}
+
+void take_back(uint64_t vm)
+{
+    auto it = handed_out.find(vm);
+    if (it != handed_out.end() && --it->second.count <= 0)
+        handed_out.erase(it);
+}
+
 void measure_arguments(JNIEnv* env, CallFrame* frame)
 {
     frame->measured = true;
@@ -592,7 +649,13 @@ size_t critical_bytes(JNIEnv* env, jobject target, bool is_string)
     return static_cast<size_t>(len) * static_cast<size_t>(size);
 }
 
-void serve_jni(JNIEnv* env, Reader& r, Writer& out)
+// Runs one JNI request of the host on this thread's JNIEnv and writes its
+// reply. Every pointer and length the VM is given comes from this side or
+// is checked against the message it came in: a request that is malformed,
+// names memory this thread did not hand out, or claims more bytes than it
+// carries is refused with a fault text (the call then ends with a
+// BridgeError) and the VM never sees it.
+std::string serve_jni(JNIEnv* env, Reader& r, Writer& out)
 {
     uint64_t slot = r.word();
     if (slot == codes_request) {
@@ -600,14 +663,15 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
         auto holder = reinterpret_cast<jobject>(r.word());
         bool is_static = r.word() != 0;
         bool by_object = r.word() != 0;
+        if (!r.whole())
+            return "a malformed parameter codes request";
         out.text(parameter_codes(env, mid, holder, is_static, by_object));
-        return;
+        return std::string();
     }
     const Function* f = function_at(slot);
-    if (!f) {
-        out.word(0);
-        return;
-    }
+    if (!f || f->category == unsupported)
+        return "a request for JNI slot " + std::to_string(slot) + ", which the bridge does not serve";
+    const std::string malformed = std::string("a malformed request for JNI ") + f->name;
     void* fn = jni_function(env, slot);
     switch (f->category) {
     case plain:
@@ -621,12 +685,22 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
         values[0] = &words[0];
         for (size_t i = 0; i < n; ++i) {
             if (args[i] == 'u') {
-                words[i + 1] = bits_of(r.blob());
+                size_t len = 0;
+                const char* text = r.blob(&len);
+                if (text && (len == 0 || text[len - 1] != 0))
+                    return malformed + ": a text without its terminating NUL";
+                words[i + 1] = bits_of(text);
             } else if (args[i] == 'a') {
                 std::string codes = r.text();
                 size_t bytes = 0;
                 const char* data = r.blob(&bytes);
-                for (size_t k = 0; k < codes.size() && (k + 1) * 8 <= bytes; ++k) {
+                // The VM reads as many jvalues as the method has parameters;
+                // the codes came from this side for that method.
+                if (bytes != codes.size() * 8 || (!data && !codes.empty()))
+                    return malformed + ": " + std::to_string(bytes) + " bytes of arguments for "
+                         + std::to_string(codes.size()) + " parameters";
+                jargs.reserve(codes.size() + 1);
+                for (size_t k = 0; k < codes.size(); ++k) {
                     uint64_t w;
                     std::memcpy(&w, data + k * 8, 8);
                     jargs.push_back(jvalue_of(codes[k], w));
@@ -638,6 +712,10 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
             }
             values[i + 1] = &words[i + 1];
         }
+        if (!r.whole())
+            return malformed;
+        if (!jni_calls[slot].ready)
+            return std::string("no call form for JNI ") + f->name;
         if (slot == NUV_SLOT(DeleteLocalRef) && current_call) {
             // The handle may come back for another object.
             auto& held = current_call->bytes;
@@ -647,73 +725,110 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
         uint64_t ret[2] = {0, 0};
         ffi_call(&jni_calls[slot].cif, FFI_FN(fn), ret, values.data());
         out.word(word_of_ffi_result(f->sig[0], ret));
-        return;
+        return std::string();
     }
     case elements_get: {
         auto array = reinterpret_cast<jarray>(r.word());
+        if (!r.whole())
+            return malformed;
         jsize len = env->GetArrayLength(array);
         auto get = reinterpret_cast<void*(JNICALL*)(JNIEnv*, jarray, jboolean*)>(fn);
         void* p = get(env, array, nullptr);
+        size_t bytes = p ? static_cast<size_t>(len) * element_size(f->element) : 0;
+        hand_out(bits_of(p), bytes, f->category, slot);
         out.word(bits_of(p));
-        out.blob(p, p ? static_cast<size_t>(len) * element_size(f->element) : 0);
-        return;
+        out.blob(p, bytes);
+        return std::string();
     }
     case critical_get: {
         auto array = reinterpret_cast<jarray>(r.word());
+        if (!r.whole())
+            return malformed;
         size_t n = critical_bytes(env, array, false);
         void* p = env->GetPrimitiveArrayCritical(array, nullptr);
         if (p)
             ++open_criticals;
+        hand_out(bits_of(p), p ? n : 0, f->category, slot);
         out.word(bits_of(p));
         out.blob(p, p ? n : 0);
-        return;
+        return std::string();
     }
     case elements_release:
     case critical_release: {
         auto array = reinterpret_cast<jarray>(r.word());
-        auto vm = reinterpret_cast<void*>(r.word());
+        uint64_t vm = r.word();
         auto mode = static_cast<jint>(r.word());
         size_t n = 0;
         const char* data = r.blob(&n);
+        if (!r.whole())
+            return malformed;
+        HandedOut h;
+        Category get = f->category == elements_release ? elements_get : critical_get;
+        std::string fault = check_release(f, slot, get, vm, h);
+        if (!fault.empty())
+            return fault;
+        if (data && n != h.bytes)
+            return std::string(f->name) + " carries " + std::to_string(n) + " bytes back for " + std::to_string(h.bytes);
         if (data && n)
-            std::memcpy(vm, data, n);
+            std::memcpy(reinterpret_cast<void*>(vm), data, n);
         auto release = reinterpret_cast<void(JNICALL*)(JNIEnv*, jarray, void*, jint)>(fn);
-        release(env, array, vm, mode);
-        if (f->category == critical_release && open_criticals > 0)
-            --open_criticals; // whatever the mode, as in the VM
+        release(env, array, reinterpret_cast<void*>(vm), mode);
+        if (f->category == critical_release) {
+            take_back(vm); // whatever the mode, as in the VM
+            if (open_criticals > 0)
+                --open_criticals;
+        } else if (mode != JNI_COMMIT) {
+            take_back(vm);
+        }
         out.word(0);
-        return;
+        return std::string();
     }
     case string_chars:
     case string_critical: {
-        auto s = reinterpret_cast<jstring>(r.word());
+        auto str = reinterpret_cast<jstring>(r.word());
+        if (!r.whole())
+            return malformed;
         bool critical = f->category == string_critical;
-        size_t n = critical ? critical_bytes(env, s, true) : static_cast<size_t>(env->GetStringLength(s)) * 2;
-        const jchar* p = critical ? env->GetStringCritical(s, nullptr) : env->GetStringChars(s, nullptr);
+        size_t n = critical ? critical_bytes(env, str, true) : static_cast<size_t>(env->GetStringLength(str)) * 2;
+        const jchar* p = critical ? env->GetStringCritical(str, nullptr) : env->GetStringChars(str, nullptr);
         if (p && critical)
             ++open_criticals;
+        hand_out(bits_of(p), p ? n : 0, f->category, slot);
         out.word(bits_of(p));
         out.blob(p, p ? n : 0);
-        return;
+        return std::string();
     }
     case string_utf: {
-        auto s = reinterpret_cast<jstring>(r.word());
-        const char* p = env->GetStringUTFChars(s, nullptr);
+        auto str = reinterpret_cast<jstring>(r.word());
+        if (!r.whole())
+            return malformed;
+        const char* p = env->GetStringUTFChars(str, nullptr);
+        size_t n = p ? std::strlen(p) + 1 : 0;
+        hand_out(bits_of(p), n, f->category, slot);
         out.word(bits_of(p));
-        out.blob(p, p ? std::strlen(p) + 1 : 0);
-        return;
+        out.blob(p, n);
+        return std::string();
     }
     case string_chars_release:
     case string_utf_release:
     case string_critical_release: {
-        auto s = reinterpret_cast<jstring>(r.word());
-        auto vm = reinterpret_cast<void*>(r.word());
+        auto str = reinterpret_cast<jstring>(r.word());
+        uint64_t vm = r.word();
+        if (!r.whole())
+            return malformed;
+        Category get = f->category == string_chars_release ? string_chars
+                     : f->category == string_utf_release ? string_utf : string_critical;
+        HandedOut h;
+        std::string fault = check_release(f, slot, get, vm, h);
+        if (!fault.empty())
+            return fault;
+        take_back(vm);
         auto release = reinterpret_cast<void(JNICALL*)(JNIEnv*, jstring, void*)>(fn);
-        release(env, s, vm);
+        release(env, str, reinterpret_cast<void*>(vm));
         if (f->category == string_critical_release && open_criticals > 0)
             --open_criticals;
         out.word(0);
-        return;
+        return std::string();
     }
     case region_get:
     case string_region:
@@ -721,6 +836,8 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
         auto target = reinterpret_cast<jobject>(r.word());
         auto start = static_cast<jsize>(r.word());
         auto len = static_cast<jsize>(r.word());
+        if (!r.whole())
+            return malformed;
         size_t unit = f->category == region_get ? element_size(f->element)
                     : f->category == string_region ? 2 : 3;
         // A length beyond the whole array or string can only fail the VM's
@@ -738,31 +855,43 @@ void serve_jni(JNIEnv* env, Reader& r, Writer& out)
             out.blob(buf.data(), std::strlen(buf.data()) + 1);
         else
             out.blob(buf.data(), room);
-        return;
+        return std::string();
     }
     case region_set: {
         auto array = reinterpret_cast<jarray>(r.word());
         auto start = static_cast<jsize>(r.word());
         auto len = static_cast<jsize>(r.word());
-        const char* data = r.blob();
+        size_t n = 0;
+        const char* data = r.blob(&n);
+        if (!r.whole())
+            return malformed;
+        // The VM reads len elements from the buffer when the range fits.
+        size_t wanted = len > 0 ? static_cast<size_t>(len) * element_size(f->element) : 0;
+        if (n != wanted)
+            return std::string(f->name) + " of " + std::to_string(len) + " elements carries " + std::to_string(n) + " bytes";
         char dummy[8] = {};
         auto set = reinterpret_cast<void(JNICALL*)(JNIEnv*, jarray, jsize, jsize, const void*)>(fn);
-        set(env, array, start, len, data ? data : dummy);
+        set(env, array, start, len, data && n ? data : dummy);
         out.word(0);
-        return;
+        return std::string();
     }
     case new_string: {
-        const char* units = r.blob();
+        size_t n = 0;
+        const char* units = r.blob(&n);
         auto len = static_cast<jsize>(r.word());
+        if (!r.whole())
+            return malformed;
+        if (len > 0 && (!units || n != static_cast<size_t>(len) * 2))
+            return "NewString of " + std::to_string(len) + " units carries " + std::to_string(n) + " bytes";
         jchar none = 0;
-        const jchar* p = units ? reinterpret_cast<const jchar*>(units) : (len == 0 ? &none : nullptr);
+        const jchar* p = units && n ? reinterpret_cast<const jchar*>(units) : (len <= 0 ? &none : nullptr);
         out.word(bits_of(env->NewString(p, len)));
-        return;
+        return std::string();
     }
     case unsupported:
-        out.word(0);
-        return;
+        break;
     }
+    return malformed;
 }
 
 // ---- forwarding a native call to the DLL
@@ -798,10 +927,24 @@ bool forward(JNIEnv* env, Binding* b, const std::vector<uint64_t>& words, uint64
         switch (r.type()) {
         case msg_result:
             *result = r.word();
+            if (!r.whole()) {
+                c->dead = true;
+                c->drop();
+                throw_bridge_error(env, native + ": bridge protocol: a malformed result");
+                return false;
+            }
             return true;
         case msg_jni: {
             Writer out(msg_reply);
-            serve_jni(env, r, out);
+            std::string fault = serve_jni(env, r, out);
+            if (!fault.empty()) {
+                // The host's thread waits for a reply that will not come:
+                // the connection goes, and the next call opens a new one.
+                c->dead = true;
+                c->drop();
+                throw_bridge_error(env, native + ": bridge protocol: " + fault);
+                return false;
+            }
             if (!c->dead && !send_all(c->to, out.done())) {
                 c->dead = true;
                 throw_bridge_error(env, native + ": " + host_gone_text());

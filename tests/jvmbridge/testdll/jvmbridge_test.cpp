@@ -241,6 +241,18 @@ JNIEXPORT void JNICALL Java_nuvtest_BridgeProbe_throwIt(JNIEnv* env, jclass, jst
     env->ThrowNew(c, text.c_str());
 }
 
+// Has the host send a malformed request of the given kind
+// (nuvhost_bad_request); a sound JVM side ends this call with a BridgeError.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeProbe_badRequest(JNIEnv* env, jclass, jint kind, jstring text,
+                                                           jbyteArray bytes)
+{
+    using bad_request = unsigned long long (*)(JNIEnv*, int, jobject, jobject);
+    auto send = reinterpret_cast<bad_request>(GetProcAddress(GetModuleHandleA(nullptr), "nuvhost_bad_request"));
+    if (!send)
+        return -1;
+    return static_cast<jint>(send(env, kind, text, bytes));
+}
+
 // Calls Callee.fail(), sees the exception, clears it, and returns its message.
 JNIEXPORT jstring JNICALL Java_nuvtest_BridgeProbe_catchIt(JNIEnv* env, jclass, jobject callee)
 {

@@ -5,11 +5,13 @@ foreach(code 0 7)
   add_test(NAME demo.ZorbitEndToEnd_exit_${code} COMMAND ${NUV_SOURCE_DIR}/tools/demo ${code})
   set_tests_properties(demo.ZorbitEndToEnd_exit_${code} PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK nuv_demo PASS_REGULAR_EXPRESSION "demo: SUCCESS" FAIL_REGULAR_EXPRESSION "demo: FAILED")
+  nuv_uses_prefixes(demo.ZorbitEndToEnd_exit_${code})
 endforeach()
 foreach(bad no-java javaw-exits)
   add_test(NAME demo.BadSetup_${bad} COMMAND ${NUV_SOURCE_DIR}/tools/demo --bad-setup ${bad})
   set_tests_properties(demo.BadSetup_${bad} PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK nuv_demo PASS_REGULAR_EXPRESSION "demo: SUCCESS" FAIL_REGULAR_EXPRESSION "demo: FAILED")
+  nuv_uses_prefixes(demo.BadSetup_${bad})
 endforeach()
 add_test(NAME release.ArchiveHoldsTheDeliverables COMMAND ${NUV_SOURCE_DIR}/tools/check-release)
 set_tests_properties(release.ArchiveHoldsTheDeliverables PROPERTIES TIMEOUT 120)

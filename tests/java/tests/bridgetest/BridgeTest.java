@@ -62,6 +62,32 @@ class BridgeTest {
     }
 
     @Test
+    void malformedRequestsEndTheCallNotTheJvm() {
+        // What a request that went wrong on the way looks like to the JVM
+        // side: each is refused before the VM sees a pointer or length of it.
+        String[][] cases = {
+            {"0", "a request for JNI slot 2, which the bridge does not serve"},
+            {"1", "a malformed request for JNI NewStringUTF: a text without its terminating NUL"},
+            {"2", "ReleaseStringUTFChars of 0x714a6a0090, which no Get function of this thread handed out"},
+            {"3", "SetByteArrayRegion of 4 elements carries 2 bytes"},
+            {"4", "NewString of 10 units carries 4 bytes"},
+            {"5", "a malformed request for JNI GetArrayLength"},
+            {"6", "ReleaseIntArrayElements of memory from GetStringUTFChars"},
+            {"7", "a malformed request for JNI GetArrayLength"},
+        };
+        for (String[] c : cases) {
+            byte[] bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+            BridgeError e = assertThrows(BridgeError.class,
+                () -> BridgeProbe.badRequest(Integer.parseInt(c[0]), "text", bytes), c[0]);
+            assertTrue(e.getMessage().contains("badRequest: bridge protocol: " + c[1]), e.getMessage());
+            assertArrayEquals(new byte[] {1, 2, 3, 4, 5, 6, 7, 8}, bytes, c[0]);
+            // The next call goes through on a connection of its own.
+            assertEquals(5, BridgeProbe.add(2, 3), c[0]);
+            assertEquals("<ok>", BridgeProbe.echoUtf("ok"), c[0]);
+        }
+    }
+
+    @Test
     void arraysCopyBackByReleaseMode() {
         int[] ints = {1, 2, 3, 1 << 30};
         assertEquals(6L + (1 << 30), BridgeProbe.sumElements(ints));

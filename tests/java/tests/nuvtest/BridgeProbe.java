@@ -38,6 +38,8 @@ public final class BridgeProbe {
     public static native Object[] makeArray(int n);
     public static native void throwIt(String message);
     public static native String catchIt(Callee c);
+    /** The host sends a malformed request of this kind (0-7) inside the call. */
+    public static native int badRequest(int kind, String text, byte[] bytes);
     public static native String callForms(Callee c);
     public static native void touchFields(Fields f);
     public static native int reenter(int depth);
