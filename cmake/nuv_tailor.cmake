@@ -298,6 +298,9 @@ function(nuv_tailored_launcher target)
   add_executable(${target} WIN32 ${NUV_SOURCE_DIR}/launcher/main.cpp)
   target_link_libraries(${target} PRIVATE launcher_lib)
   nuv_static_runtime(${target})
+  # No symbol table: a resource update moves the sections after .rsrc and
+  # would leave the header pointing at a table that is no longer there.
+  target_link_options(${target} PRIVATE -s)
   if(T_HAVE_OUTPUT_DIR)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${T_OUTPUT_DIR}")
   endif()

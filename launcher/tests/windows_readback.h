@@ -60,8 +60,44 @@ inline int resource_count(HMODULE module, LPCWSTR type)
     return count;
 }
 
-// The pixels (0x00RRGGBB, top row first) Windows draws, on black, for the
-// copy's icon group 1 at size x size: the image the group chooses for that
+// The pixels (0x00RRGGBB, top row first) DrawIconEx draws for the icon on
+// black at size x size; empty when it fails.
+inline std::vector<uint32_t> windows_drawn_icon(HICON icon, int size)
+{
+    std::vector<uint32_t> pixels;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, target);
+    if (bits && DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
+        GdiFlush();
+        const uint32_t* p = static_cast<const uint32_t*>(bits);
+        for (int i = 0; i < size * size; ++i)
+            pixels.push_back(p[i] & 0xffffff);
+    }
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    return pixels;
+}
+
+// The same for the image of that size of an icon file, read by LoadImageW.
+inline std::vector<uint32_t> windows_icon_file_pixels(const std::wstring& file, int size)
+{
+    HICON icon = static_cast<HICON>(LoadImageW(nullptr, file.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
+    std::vector<uint32_t> pixels = icon ? windows_drawn_icon(icon, size) : std::vector<uint32_t>();
+    if (icon)
+        DestroyIcon(icon);
+    return pixels;
+}
+
+// The pixels Windows draws, on black, for the copy's icon group 1 at size x size: the image the group chooses for that
 // size, made into an icon by CreateIconFromResourceEx. Empty with the reason
 // in error when a step fails.
 inline std::vector<uint32_t> windows_icon_pixels(const std::wstring& exe, int size, std::string& error)
@@ -89,27 +125,9 @@ inline std::vector<uint32_t> windows_icon_pixels(const std::wstring& exe, int si
                 std::to_string(GetLastError());
         return pixels;
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, target);
-    if (bits && DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
-        GdiFlush();
-        const uint32_t* p = static_cast<const uint32_t*>(bits);
-        for (int i = 0; i < size * size; ++i)
-            pixels.push_back(p[i] & 0xffffff);
-    } else {
+    pixels = windows_drawn_icon(icon, size);
+    if (pixels.empty())
         error = "DrawIconEx failed";
-    }
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
     DestroyIcon(icon);
     return pixels;
 }
