@@ -71,7 +71,6 @@ protected:
     int runs = 0;
 
     std::string at(const std::string& name) const { return dir / name; }
-    std::string at_name(const std::string& name) const { return dir / name; }
 
     std::string bitmap(const std::string& name, bmp_spec spec)
     {
@@ -280,11 +279,12 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
 {
     // Icon files broken in one field each, from a good one of two images.
     const std::string good_icon = make_icon({{16}, {32}});
-    auto icon_with = [&](const std::string& name, size_t at, const std::string& bytes, size_t keep = std::string::npos) {
+    auto icon_with = [&](const std::string& name, size_t offset, const std::string& bytes,
+                         size_t keep = std::string::npos) {
         std::string file = good_icon.substr(0, keep);
-        file.replace(at, bytes.size(), bytes);
-        EXPECT_TRUE(write_file(at_name(name), file));
-        return at_name(name);
+        file.replace(offset, bytes.size(), bytes);
+        EXPECT_TRUE(write_file(at(name), file));
+        return at(name);
     };
     std::string icon_reserved = icon_with("reserved.ico", 0, std::string("\x01\x00", 2));
     std::string icon_cursor = icon_with("cursor.ico", 2, std::string("\x02\x00", 2));
