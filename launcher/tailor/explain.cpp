@@ -127,7 +127,7 @@ std::string json_string(const std::string& text)
 // nothing when it names neither.
 std::string product_of(HMODULE copy)
 {
-    HRSRC found = FindResourceA(copy, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));
+    HRSRC found = FindResourceA(copy, MAKEINTRESOURCEA(VS_VERSION_INFO), RT_VERSION);
     HGLOBAL loaded = found ? LoadResource(copy, found) : nullptr;
     const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
     version_contents version;
