@@ -10,6 +10,7 @@
 #include "launch.h"
 #include "shown_text.h"
 #include "splash.h"
+#include "version_info.h"
 #include "win32_launcher.h"
 
 namespace {
@@ -122,6 +123,29 @@ std::string json_string(const std::string& text)
     return out + "\"";
 }
 
+// ", product \"Zorbit\" version \"1.2\"" from the copy's version strings, or
+// nothing when it names neither.
+std::string product_of(HMODULE copy)
+{
+    HRSRC found = FindResourceA(copy, MAKEINTRESOURCEA(VS_VERSION_INFO), RT_VERSION);
+    HGLOBAL loaded = found ? LoadResource(copy, found) : nullptr;
+    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    version_contents version;
+    if (!data || !read_version_resource(std::string(data, SizeofResource(copy, found)), version))
+        return "";
+    std::wstring name, product_version, file_version;
+    for (const auto& s : version.strings) {
+        if (s.key == L"ProductName")
+            name = s.value;
+        else if (s.key == L"ProductVersion")
+            product_version = s.value;
+        else if (s.key == L"FileVersion")
+            file_version = s.value;
+    }
+    const std::wstring& v = product_version.empty() ? file_version : product_version;
+    return (name.empty() ? "" : ", product " + shown(name)) + (v.empty() ? "" : ", version " + shown(v));
+}
+
 }  // namespace
 
 const wchar_t* skip_argument(const wchar_t* p)
@@ -166,7 +190,7 @@ bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation
     std::optional<config_table> config = module_config(module);
     const config_table* table = config ? &*config : nullptr;
     explain_system system(module, table, out);
-    system.add("copy", path_known ? std::string(full) : copy + " (full path unknown)");
+    system.add("copy", (path_known ? std::string(full) : copy + " (full path unknown)") + product_of(module));
 
     const char* bytes = nullptr;
     size_t size = 0;

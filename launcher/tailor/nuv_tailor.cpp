@@ -1,8 +1,10 @@
-// nuv-tailor: writes an application's launch line, CONFIG and splash bitmaps
-// into a copy of the launcher, and lists what a copy holds.
+// nuv-tailor: writes an application's launch line, CONFIG, splash bitmaps,
+// icon, version information and manifest into a copy of the launcher, and
+// lists what a copy holds.
 //
 //   nuv-tailor write SOURCE.exe OUTPUT.exe [--launch-line TEXT | --command-line TEXT]
-//                    [--config TEXT] [--splash NAME BITMAP.bmp]...
+//                    [--config TEXT] [--splash NAME BITMAP.bmp]... [--icon FILE.ico]
+//                    [--version KEY=VALUE]... [--manifest FILE]
 //   nuv-tailor list FILE.exe
 //   nuv-tailor explain [--json] COPY.exe [ARGS...]
 //
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,16 +25,20 @@
 #include "config.h"
 #include "explain.h"
 #include "command_line.h"
+#include "icon_file.h"
+#include "manifest_text.h"
 #include "pe_resources.h"
 #include "shown_text.h"
 #include "splash_bitmap.h"
 #include "splash_choice.h"
+#include "version_info.h"
 
 namespace {
 
 const char usage[] =
     "usage: nuv-tailor write SOURCE.exe OUTPUT.exe [--launch-line TEXT | --command-line TEXT]\n"
-    "                        [--config TEXT] [--splash NAME BITMAP.bmp]...\n"
+    "                        [--config TEXT] [--splash NAME BITMAP.bmp]... [--icon FILE.ico]\n"
+    "                        [--version KEY=VALUE]... [--manifest FILE]\n"
     "       nuv-tailor list FILE.exe\n"
     "       nuv-tailor explain [--json] COPY.exe [ARGS...]\n";
 
@@ -88,6 +95,23 @@ std::string bitmap_summary(const std::string& bytes)
            std::to_string(layout.bit_count) + " bits";
 }
 
+// Numeric resource types as read_resources names them.
+const char icon_type[] = "#3", icon_group_type[] = "#14", version_type[] = "#16", manifest_type[] = "#24";
+
+std::string icon_group_summary(const std::string& group, const std::vector<resource_item>& items)
+{
+    std::vector<uint16_t> ids = icon_group_ids(group);
+    std::string text = "icon group of " + std::to_string(ids.size()) + " images";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        std::string image = "missing";
+        for (const auto& item : items)
+            if (item.type == icon_type && item.name == "#" + std::to_string(ids[i]))
+                image = icon_image_summary(item.bytes);
+        text += (i ? "; " : ": ") + image;
+    }
+    return text;
+}
+
 int list(const std::string& path)
 {
     std::vector<resource_item> items;
@@ -96,58 +120,122 @@ int list(const std::string& path)
         throw failure{"cannot open " + error};
     for (const auto& item : items) {
         std::printf("%s/%s (%u bytes)", item.type.c_str(), item.name.c_str(), unsigned(item.bytes.size()));
-        if (item.type == "TEXT")
+        version_contents version;
+        if (item.type == "TEXT") {
             std::printf(": %s", shown(item.bytes).c_str());
-        else if (item.type == "SPLASHSCREEN")
+        } else if (item.type == "SPLASHSCREEN") {
             std::printf(": %s", bitmap_summary(item.bytes).c_str());
+        } else if (item.type == icon_group_type) {
+            std::printf(": %s", icon_group_summary(item.bytes, items).c_str());
+        } else if (item.type == icon_type) {
+            std::printf(": icon image %s", icon_image_summary(item.bytes).c_str());
+        } else if (item.type == manifest_type) {
+            std::string level = execution_level(item.bytes);
+            std::printf(": manifest, execution level %s", level.empty() ? "not given" : level.c_str());
+        } else if (item.type == version_type && read_version_resource(item.bytes, version)) {
+            std::printf(": version information, file version %s, product version %s",
+                        fixed_version_text(version.file_ms, version.file_ls).c_str(),
+                        fixed_version_text(version.product_ms, version.product_ls).c_str());
+            for (const auto& s : version.strings)
+                std::printf("\n  %s: %s", shown(s.key).c_str(), shown(s.value).c_str());
+        }
         std::printf("\n");
     }
     return 0;
 }
 
-struct write_request {
-    std::string source, output;
-    std::optional<std::string> launch_line, command_line, config;
-    std::vector<std::pair<std::string, std::string>> splash;  // upper-case name, file
+// The program's arguments as given (UTF-16), and in the ANSI code page
+// where a text must be 8-bit: the launch line, CONFIG and file names.
+struct arguments {
+    std::vector<std::wstring> wide;
+
+    int count() const { return int(wide.size()); }
+    std::string narrow(int i, const std::string& what) const
+    {
+        const std::wstring& w = wide[size_t(i)];
+        std::string out(w.size() * 4 + 1, '\0');
+        int n = w.empty() ? 0
+                          : WideCharToMultiByte(CP_ACP, 0, w.data(), int(w.size()), &out[0], int(out.size()),
+                                                nullptr, nullptr);
+        out.resize(size_t(n));
+        // A character the code page cannot hold would come back as another.
+        std::wstring back(w.size() + 1, L'\0');
+        int m = out.empty() ? 0
+                            : MultiByteToWideChar(CP_ACP, 0, out.data(), int(out.size()), &back[0],
+                                                  int(back.size()));
+        back.resize(size_t(m));
+        if (back != w)
+            throw failure{what + " " + shown(w) + " holds a character that the ANSI code page (" +
+                          std::to_string(GetACP()) + ") cannot hold"};
+        return out;
+    }
 };
 
-write_request parse_write(int argc, char** argv)
+struct write_request {
+    std::string source, output;
+    std::optional<std::string> launch_line, command_line, config, icon, manifest;
+    std::vector<std::pair<std::string, std::string>> splash;  // upper-case name, file
+    std::vector<version_string> version;
+};
+
+write_request parse_write(const arguments& args)
 {
+    int argc = args.count();
     if (argc < 4)
         throw failure{"write needs SOURCE and OUTPUT"};
     write_request r;
-    r.source = argv[2];
-    r.output = argv[3];
+    r.source = args.narrow(2, "the file name");
+    r.output = args.narrow(3, "the file name");
     for (int i = 4; i < argc; ++i) {
-        std::string option = argv[i];
+        std::string option = args.narrow(i, "the option");
         auto value = [&](int count) {
             if (i + count >= argc)
                 throw failure{option + " needs " + (count == 1 ? "a value" : "a name and a file")};
         };
-        auto set_once = [&](std::optional<std::string>& field) {
+        auto set_once = [&](std::optional<std::string>& field, const char* what) {
             value(1);
             if (field)
                 throw failure{option + " given twice"};
-            field = argv[++i];
+            field = args.narrow(++i, what);
             // A zero-length resource update would delete the resource instead.
             if (field->empty())
                 throw failure{option + " needs a text that is not empty"};
         };
         if (option == "--launch-line") {
-            set_once(r.launch_line);
+            set_once(r.launch_line, "the launch line");
         } else if (option == "--command-line") {
-            set_once(r.command_line);
+            set_once(r.command_line, "the command line");
         } else if (option == "--config") {
-            set_once(r.config);
+            set_once(r.config, "the CONFIG");
+        } else if (option == "--icon") {
+            set_once(r.icon, "the file name");
+        } else if (option == "--manifest") {
+            set_once(r.manifest, "the file name");
+        } else if (option == "--version") {
+            value(1);
+            const std::wstring& entry = args.wide[size_t(++i)];
+            size_t eq = entry.find(L'=');
+            if (eq == std::wstring::npos)
+                throw failure{"--version " + shown(entry) + " is not KEY=VALUE"};
+            std::string key;
+            for (wchar_t c : entry.substr(0, eq))
+                key += c < 0x80 ? char(c) : '\x80';  // no key holds one
+            if (!is_version_key(key))
+                throw failure{"--version key " + shown(entry.substr(0, eq)) + " is not one of " +
+                              version_keys_text()};
+            for (const auto& v : r.version)
+                if (v.key == entry.substr(0, eq))
+                    throw failure{"--version key " + key + " given twice"};
+            r.version.push_back({entry.substr(0, eq), entry.substr(eq + 1)});
         } else if (option == "--splash") {
             value(2);
-            std::string name = argv[++i];
+            std::string name = args.narrow(++i, "the splash name");
             if (!plain_name(name))
                 throw failure{"splash name \"" + name + "\" is not a plain name (letters, digits, _; not starting with a digit)"};
             for (const auto& s : r.splash)
                 if (s.first == upper(name))
                     throw failure{"splash name " + name + " given twice"};
-            r.splash.emplace_back(upper(name), argv[++i]);
+            r.splash.emplace_back(upper(name), args.narrow(++i, "the file name"));
         } else {
             throw failure{"unknown option " + option};
         }
@@ -213,6 +301,38 @@ int write(const write_request& r)
             throw failure{"bitmap " + s.second + " for " + s.first + " would not be shown: " + bmp_fault_text(fault)};
         wanted[{"SPLASHSCREEN", s.first}] = bytes;
     }
+    if (r.manifest) {
+        std::string bytes = read_file(*r.manifest);
+        std::string fault = manifest_fault(bytes);
+        if (!fault.empty())
+            throw failure{"manifest " + *r.manifest + " refused: " + fault};
+        wanted[{manifest_type, "#1"}] = bytes;
+    }
+    if (!r.version.empty())
+        wanted[{version_type, "#1"}] = version_resource(r.version);
+    // The icons that only the groups being replaced use go with them.
+    std::set<std::string> grouped_icons;
+    if (r.icon) {
+        std::vector<icon_image> images;
+        std::string fault = read_icon_file(read_file(*r.icon), images);
+        if (!fault.empty())
+            throw failure{"icon " + *r.icon + " refused: " + fault};
+        std::set<std::string> kept_icons;
+        for (const auto& item : existing)
+            if (item.type == icon_group_type)
+                for (uint16_t id : icon_group_ids(item.bytes))
+                    grouped_icons.insert("#" + std::to_string(id));
+        for (const auto& item : existing)
+            if (item.type == icon_type && !grouped_icons.count(item.name))
+                kept_icons.insert(item.name);
+        std::vector<uint16_t> ids;
+        for (uint16_t id = 1; ids.size() < images.size(); ++id)
+            if (!kept_icons.count("#" + std::to_string(id)))
+                ids.push_back(id);
+        for (size_t i = 0; i < images.size(); ++i)
+            wanted[{icon_type, "#" + std::to_string(ids[i])}] = images[i].bytes;
+        wanted[{icon_group_type, "#1"}] = icon_group(images, ids);
+    }
 
     // The bitmaps the copy will hold: the new ones and those kept.
     std::map<std::string, std::string> bitmaps;
@@ -247,14 +367,19 @@ int write(const write_request& r)
         }
     }
 
-    // Resources that go: every language of each one replaced, and the other
-    // launch line (CommandLine would win over a new LaunchLine).
+    // Resources that go: every language of each one replaced, the other
+    // launch line (CommandLine would win over a new LaunchLine), and with a
+    // new icon, version or manifest every earlier one of its kind.
     std::map<resource_id, std::string> result;
     for (const auto& item : existing) {
         bool replaced = wanted.count({item.type, item.name}) > 0;
         bool other_line = item.type == "TEXT" && ((r.launch_line && item.name == "COMMANDLINE") ||
                                                   (r.command_line && item.name == "LAUNCHLINE"));
-        if (!replaced && !other_line)
+        bool same_kind = (r.icon && (item.type == icon_group_type ||
+                                     (item.type == icon_type && grouped_icons.count(item.name)))) ||
+                         (!r.version.empty() && item.type == version_type) ||
+                         (r.manifest && item.type == manifest_type);
+        if (!replaced && !other_line && !same_kind)
             result[{item.type, item.name, item.language}] = item.bytes;
     }
     const WORD neutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
@@ -299,15 +424,15 @@ int write(const write_request& r)
 
 // ARGS are passed on as the copy would get them: the rest of this program's
 // command line, unchanged.
-int explain(int argc, char** argv)
+int explain(const arguments& args)
 {
     int at = 2;
-    bool json = at < argc && std::string(argv[at]) == "--json";
+    bool json = at < args.count() && args.wide[size_t(at)] == L"--json";
     if (json)
         ++at;
-    if (at >= argc)
+    if (at >= args.count())
         throw failure{"explain needs a launcher copy"};
-    std::string copy = argv[at];
+    std::string copy = args.narrow(at, "the file name");
     const wchar_t* user_text = skip_program_name(GetCommandLineW());
     for (int skipped = 1; skipped <= at; ++skipped)
         user_text = skip_argument(user_text);
@@ -321,16 +446,19 @@ int explain(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
+// Wide arguments: --version values keep every Unicode character.
+int wmain(int argc, wchar_t** argv)
 {
-    std::string command = argc > 1 ? argv[1] : "";
+    arguments args;
+    args.wide.assign(argv, argv + argc);
+    std::wstring command = argc > 1 ? argv[1] : L"";
     try {
-        if (command == "list" && argc == 3)
-            return list(argv[2]);
-        if (command == "write")
-            return write(parse_write(argc, argv));
-        if (command == "explain")
-            return explain(argc, argv);
+        if (command == L"list" && argc == 3)
+            return list(args.narrow(2, "the file name"));
+        if (command == L"write")
+            return write(parse_write(args));
+        if (command == L"explain")
+            return explain(args);
         std::fputs(usage, stderr);
         return 2;
     } catch (const failure& f) {

@@ -25,3 +25,20 @@ std::string shown(const std::string& text)
     }
     return out + "\"";
 }
+
+std::string shown(const std::wstring& text)
+{
+    std::string out = "\"";
+    for (wchar_t c : text) {
+        if (c >= 0x20 && c < 0x7f) {
+            if (c == L'"' || c == L'\\')
+                out += '\\';
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(c));
+            out += hex;
+        }
+    }
+    return out + "\"";
+}

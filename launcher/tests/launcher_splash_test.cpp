@@ -9,6 +9,7 @@
 
 #include "rig/launcher_rig.h"
 #include "splash_screen.h"
+#include "windows_readback.h"
 
 namespace {
 
@@ -164,13 +165,22 @@ TEST_F(LauncherSplash, RefusedBitmapMeansNoSplashAndNoWait)
 
 TEST_F(LauncherSplash, CopyTailoredByTheToolShowsItsSplash)
 {
-    // A plain copy of the launcher, given its launch line, CONFIG and bitmap by nuv-tailor.
+    // A plain copy of the launcher, given its launch line, CONFIG and bitmap,
+    // an icon and version information by nuv-tailor.
     const std::string tool = std::string("Z:") + NUV_TAILOR_EXE;
     const std::string bitmap = built_file("big_4bit.bmp");
     std::string line = "\"" + tool + "\" write \"" + built_file("tailored_bare.exe") + "\" \"" + launcher +
                        "\" --launch-line Zorbit.nuv --config \"SplashScreenTitle=Tailored|"
-                       "SplashScreen=640x480;LOGO\" --splash LOGO \"" + bitmap + "\"";
+                       "SplashScreen=640x480;LOGO\" --splash LOGO \"" + bitmap + "\" --icon \"" +
+                       built_file("app_test.ico") + "\" --version \"ProductName=Zorbit demo\" --version FileVersion=1.2";
     ASSERT_EQ(0u, run_to_end(tool, wide(line)));
+    std::map<std::wstring, std::wstring> strings;
+    VS_FIXEDFILEINFO fixed{};
+    DWORD translation = 0;
+    ASSERT_TRUE(windows_version(wide(launcher), {L"ProductName"}, strings, fixed, translation));
+    EXPECT_EQ(L"Zorbit demo", strings[L"ProductName"]);
+    std::string error;
+    EXPECT_EQ(size_t(32 * 32), windows_icon_pixels(wide(launcher), 32, error).size()) << error;
 
     child_process app;
     ASSERT_TRUE(app.start(launcher, wide("\"" + launcher + "\"")));

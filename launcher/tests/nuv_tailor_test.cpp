@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "bmp_maker.h"
+#include "icon_maker.h"
 #include "rig/launcher_rig.h"
 #include "resource_listing.h"
 #include "splash_bitmap.h"
+#include "windows_readback.h"
 
 namespace {
 
@@ -22,15 +24,22 @@ struct run_result {
     std::string output;  // standard output and error together
 };
 
-std::string quoted(const std::string& arg)
+std::wstring utf16(const std::string& utf8)
 {
-    std::string out = "\"";
-    for (char c : arg) {
-        if (c == '"')
-            out += '\\';
+    std::wstring out(utf8.size(), L'\0');
+    out.resize(size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &out[0], int(out.size()))));
+    return out;
+}
+
+std::wstring quoted(const std::string& arg)
+{
+    std::wstring out = L"\"";
+    for (wchar_t c : utf16(arg)) {
+        if (c == L'"')
+            out += L'\\';
         out += c;
     }
-    return out + "\"";
+    return out + L"\"";
 }
 
 std::string file_bytes(const std::string& path)
@@ -69,25 +78,26 @@ protected:
         return at(name);
     }
 
+    // Arguments in UTF-8, given to the tool as UTF-16.
     run_result run(const std::vector<std::string>& args)
     {
-        std::string line = quoted(tool);
+        std::wstring line = quoted(tool);
         for (const auto& a : args)
-            line += " " + quoted(a);
+            line += L" " + quoted(a);
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         // A log of its own each run: Wine's desktop process, started by the
         // tool's first window call, inherits the handle and keeps the file open.
         std::string log = at("tool-output-" + std::to_string(++runs) + ".txt");
         HANDLE out = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOA si{};
+        STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdOutput = out;
         si.hStdError = out;
         PROCESS_INFORMATION pi{};
         run_result result;
-        if (CreateProcessA(tool.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        if (CreateProcessW(utf16(tool).c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
             if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
                 TerminateProcess(pi.hProcess, 99);
             GetExitCodeProcess(pi.hProcess, &result.exit_code);
@@ -124,6 +134,86 @@ std::map<std::string, std::string> digested(std::map<std::string, std::string> r
 
 const char zorbit_config[] =
     "UseJavaVM=true|SplashScreenTitle=Zorbit|SplashScreen=640x480;SMALL|SplashScreen=1024x768;LARGE";
+
+// The version strings of the application copies (UTF-8 here); the build's
+// tailored_icon_version copy is given the same.
+const std::vector<std::pair<std::string, std::string>> app_version = {
+    {"CompanyName", "Zorbit Works \"Ltd\" \\ \xce\xa9"},
+    {"FileDescription", "Zorbit \xe2\x80\x93 d\xc3\xa9mo \xe2\x98\x83 \xf0\x9f\x98\x80"},
+    {"FileVersion", "1.2.3"},
+    {"ProductVersion", "2.0 beta"},
+    {"ProductName", "Zorbit"},
+    {"LegalCopyright", "\xc2\xa9 2026; all rights"},
+};
+
+const std::vector<std::wstring> all_version_keys = {
+    L"CompanyName",    L"FileDescription",  L"FileVersion", L"InternalName",   L"LegalCopyright",
+    L"LegalTrademarks", L"OriginalFilename", L"ProductName", L"ProductVersion", L"Comments"};
+
+std::vector<std::string> version_options(const std::vector<std::pair<std::string, std::string>>& strings)
+{
+    std::vector<std::string> args;
+    for (const auto& [key, value] : strings)
+        args.insert(args.end(), {"--version", key + "=" + value});
+    return args;
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct windows_version_info {
+    bool found = false;
+    std::map<std::wstring, std::wstring> strings;
+    VS_FIXEDFILEINFO fixed{};
+    DWORD translation = 0;
+};
+
+windows_version_info version_of(const std::string& exe)
+{
+    windows_version_info v;
+    v.found = windows_version(utf16(exe), all_version_keys, v.strings, v.fixed, v.translation);
+    return v;
+}
+
+std::vector<uint32_t> expected_icon_pixels(int size)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            pixels.push_back(test_icon_colour(size, x, y));
+    return pixels;
+}
+
+// The first pixel that differs, or empty.
+std::string pixel_mismatch(const std::vector<uint32_t>& expected, const std::vector<uint32_t>& drawn, int size)
+{
+    if (drawn.size() != expected.size())
+        return std::to_string(drawn.size()) + " pixels drawn, " + std::to_string(expected.size()) + " expected";
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (drawn[i] != expected[i]) {
+            char text[96];
+            std::snprintf(text, sizeof text, "pixel (%d, %d): %06x, expected %06x", int(i % size), int(i / size),
+                          unsigned(drawn[i]), unsigned(expected[i]));
+            return text;
+        }
+    return "";
+}
+
+struct module_resources {
+    HMODULE module;
+    explicit module_resources(const std::string& exe)
+        : module(LoadLibraryExW(utf16(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
+    {
+    }
+    ~module_resources()
+    {
+        if (module)
+            FreeLibrary(module);
+    }
+};
 
 } // namespace
 
@@ -187,6 +277,26 @@ TEST_F(NuvTailor, RewritingReplacesWhatIsGivenAndKeepsTheRest)
 
 TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
 {
+    // Icon files broken in one field each, from a good one of two images.
+    const std::string good_icon = make_icon({{16}, {32}});
+    auto icon_with = [&](const std::string& name, size_t offset, const std::string& bytes,
+                         size_t keep = std::string::npos) {
+        std::string file = good_icon.substr(0, keep);
+        file.replace(offset, bytes.size(), bytes);
+        EXPECT_TRUE(write_file(at(name), file));
+        return at(name);
+    };
+    std::string icon_reserved = icon_with("reserved.ico", 0, std::string("\x01\x00", 2));
+    std::string icon_cursor = icon_with("cursor.ico", 2, std::string("\x02\x00", 2));
+    std::string icon_empty = icon_with("empty.ico", 4, std::string("\x00\x00", 2), 6);
+    std::string icon_directory = icon_with("directory.ico", 4, std::string("\x05\x00", 2), 6 + 16 * 2);
+    std::string icon_size = icon_with("size.ico", 6 + 16 + 8, std::string("\x00\x00\x10\x00", 4));
+    std::string icon_offset = icon_with("offset.ico", 6 + 12, std::string("\x00\x00\x10\x00", 4));
+    std::string icon_short = icon_with("short.ico", 0, "", 4);
+    ASSERT_TRUE(write_file(at("utf16.manifest"), std::string("\xff\xfe<\0a\0>\0", 8)));
+    ASSERT_TRUE(write_file(at("text.manifest"), "just words"));
+    ASSERT_TRUE(write_file(at("html.manifest"), "<?xml version=\"1.0\"?>\n<!-- x -->\n<html></html>\n"));
+    ASSERT_TRUE(write_file(at("open.manifest"), "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\">\n"));
     bmp_spec top_down;
     top_down.stored_height = -6;
     bmp_spec sixteen;
@@ -229,6 +339,29 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         {{"write", bare, out, "--launch-line", ""}, "not empty"},
         {{"write", bare, out, "--config"}, "needs a value"},
         {{"write", bare, out, "--colour", "red"}, "unknown option"},
+        {{"write", bare, out, "--icon", at("missing.ico")}, "missing.ico"},
+        {{"write", bare, out, "--icon", icon_reserved}, "reserved word is 1, not 0"},
+        {{"write", bare, out, "--icon", icon_cursor}, "type is 2, not 1"},
+        {{"write", bare, out, "--icon", icon_empty}, "holds no images"},
+        {{"write", bare, out, "--icon", icon_directory}, "directory of 5 images runs past the end"},
+        {{"write", bare, out, "--icon", icon_size}, "image 2 (1048576 bytes at offset"},
+        {{"write", bare, out, "--icon", icon_offset}, "image 1 (" },
+        {{"write", bare, out, "--icon", icon_short}, "too short for an icon header"},
+        {{"write", bare, out, "--version", "Colour=red"},
+         "--version key \"Colour\" is not one of CompanyName, FileDescription, FileVersion, InternalName, "
+         "LegalCopyright, LegalTrademarks, OriginalFilename, ProductName, ProductVersion, Comments"},
+        {{"write", bare, out, "--version", "productname=x"}, "is not one of"},
+        {{"write", bare, out, "--version", "ProductName"}, "--version \"ProductName\" is not KEY=VALUE"},
+        {{"write", bare, out, "--version", "ProductName=a", "--version", "ProductName=b"}, "given twice"},
+        {{"write", bare, out, "--version"}, "needs a value"},
+        {{"write", bare, out, "--manifest", at("utf16.manifest")}, "is not UTF-8 text (byte 1)"},
+        {{"write", bare, out, "--manifest", at("text.manifest")}, "is not XML: no root element"},
+        {{"write", bare, out, "--manifest", at("html.manifest")}, "root element is html, not assembly"},
+        {{"write", bare, out, "--manifest", at("open.manifest")}, "root element assembly is not closed"},
+        // 8-bit texts: a character the ANSI code page lacks is refused, not stored as '?'.
+        {{"write", bare, out, "--launch-line", "Zorbit\xe2\x98\x83.nuv"},
+         "the launch line \"Zorbit\\u2603.nuv\" holds a character that the ANSI code page"},
+        {{"write", bare, out, "--config", "SplashScreenTitle=\xc5\x81\xc3\xb3d\xc5\xba"}, "the CONFIG"},
         {{"list", good}, "cannot open"},
     };
     size_t files_before = folder_names(dir.path()).size();
@@ -300,4 +433,176 @@ TEST_F(NuvTailor, ExplainsACopyAsTextAndAsJson)
     run_result missing = run({"explain", at("missing.exe")});
     EXPECT_EQ(1u, missing.exit_code);
     EXPECT_NE(std::string::npos, missing.output.find("nuv-tailor: cannot read")) << missing.output;
+}
+
+TEST_F(NuvTailor, IconAndVersionReadBackThroughWindows)
+{
+    ASSERT_TRUE(write_file(at("app.ico"), make_icon({{16}, {32}, {48, true}})));
+    run_result w = run(joined({"write", built_file("tailored_bare.exe"), at("App.exe"), "--launch-line", "Zorbit.nuv",
+                               "--icon", at("app.ico")},
+                              version_options(app_version)));
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+
+    windows_version_info v = version_of(at("App.exe"));
+    ASSERT_TRUE(v.found);
+    std::map<std::wstring, std::wstring> expected;
+    for (const auto& [key, value] : app_version)
+        expected[utf16(key)] = utf16(value);
+    EXPECT_EQ(expected, v.strings);  // exactly those given: the launcher's own are gone
+    EXPECT_EQ(0xFEEF04BDu, v.fixed.dwSignature);
+    EXPECT_EQ(0x00010002u, v.fixed.dwFileVersionMS);
+    EXPECT_EQ(0x00030000u, v.fixed.dwFileVersionLS);
+    EXPECT_EQ(0u, v.fixed.dwProductVersionMS);  // "2.0 beta" is no number
+    EXPECT_EQ(0u, v.fixed.dwProductVersionLS);
+    EXPECT_EQ(DWORD(VOS_NT_WINDOWS32), v.fixed.dwFileOS);
+    EXPECT_EQ(DWORD(VFT_APP), v.fixed.dwFileType);
+    EXPECT_EQ(DWORD(1200) << 16 | 0x0409, v.translation);
+
+    for (int size : {16, 32, 48}) {
+        std::string error;
+        std::vector<uint32_t> drawn = windows_icon_pixels(utf16(at("App.exe")), size, error);
+        EXPECT_EQ("", error);
+        EXPECT_EQ("", pixel_mismatch(expected_icon_pixels(size), drawn, size)) << size << " pixels";
+    }
+    {
+        module_resources copy(at("App.exe"));
+        ASSERT_TRUE(copy.module);
+        EXPECT_EQ(1, resource_count(copy.module, MAKEINTRESOURCEW(14)));
+        EXPECT_EQ(3, resource_count(copy.module, MAKEINTRESOURCEW(3)));
+        EXPECT_EQ(1, resource_count(copy.module, MAKEINTRESOURCEW(16)));
+    }
+    // The other resources are kept.
+    EXPECT_EQ("Zorbit.nuv", named_resources(at("App.exe"))["TEXT/LAUNCHLINE"]);
+
+    run_result l = run({"list", at("App.exe")});
+    ASSERT_EQ(0u, l.exit_code) << l.output;
+    for (const char* line :
+         {": icon group of 3 images: 16x16, 32 bits; 32x32, 32 bits; 48x48, 32 bits, PNG\n",
+          ": version information, file version 1.2.3.0, product version 0.0.0.0\n",
+          "  \"CompanyName\": \"Zorbit Works \\\"Ltd\\\" \\\\ \\u03a9\"\n",
+          "  \"FileDescription\": \"Zorbit \\u2013 d\\u00e9mo \\u2603 \\ud83d\\ude00\"\n",
+          "  \"ProductVersion\": \"2.0 beta\"\n", ": manifest, execution level asInvoker\n"})
+        EXPECT_NE(std::string::npos, l.output.find(line)) << line << "in\n" << l.output;
+
+    run_result e = run({"explain", at("App.exe")});
+    ASSERT_EQ(0u, e.exit_code) << e.output;
+    EXPECT_EQ("copy: " + at("App.exe") + ", product \"Zorbit\", version \"2.0 beta\"", e.output.substr(0, e.output.find('\n')));
+}
+
+TEST_F(NuvTailor, TailoringAgainKeepsOneIconGroupAndReplacesTheWholeVersion)
+{
+    const std::string bare = built_file("tailored_bare.exe");
+    // The launcher's own version until one is given.
+    EXPECT_EQ(L"nuv", version_of(bare).strings[L"ProductName"]);
+    EXPECT_EQ(L"launcher.exe", version_of(bare).strings[L"OriginalFilename"]);
+
+    ASSERT_TRUE(write_file(at("three.ico"), make_icon({{16}, {32}, {48, true}})));
+    ASSERT_TRUE(write_file(at("one.ico"), make_icon({{24}})));
+    ASSERT_EQ(0u, run(joined({"write", bare, at("App.exe"), "--icon", at("three.ico")}, version_options(app_version)))
+                      .exit_code);
+    run_result w = run({"write", at("App.exe"), at("App.exe"), "--icon", at("one.ico")});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    {
+        module_resources copy(at("App.exe"));
+        ASSERT_TRUE(copy.module);
+        EXPECT_EQ(1, resource_count(copy.module, MAKEINTRESOURCEW(14)));
+        EXPECT_EQ(1, resource_count(copy.module, MAKEINTRESOURCEW(3)));  // the earlier images went
+    }
+    std::string error;
+    EXPECT_EQ("", pixel_mismatch(expected_icon_pixels(24), windows_icon_pixels(utf16(at("App.exe")), 24, error), 24))
+        << error;
+    EXPECT_EQ(L"Zorbit", version_of(at("App.exe")).strings[L"ProductName"]);  // kept without --version
+
+    w = run({"write", at("App.exe"), at("App.exe"), "--version", "ProductName=Other"});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    windows_version_info v = version_of(at("App.exe"));
+    EXPECT_EQ((std::map<std::wstring, std::wstring>{{L"ProductName", L"Other"}}), v.strings);
+    EXPECT_EQ(0u, v.fixed.dwFileVersionMS);
+    EXPECT_EQ("", pixel_mismatch(expected_icon_pixels(24), windows_icon_pixels(utf16(at("App.exe")), 24, error), 24))
+        << error;
+}
+
+TEST_F(NuvTailor, VersionNumbersSetTheFixedFieldsOnlyWhenTheyAreNumbers)
+{
+    struct row {
+        const char* text;
+        DWORD ms, ls;
+    };
+    const row rows[] = {
+        {"7", 0x00070000, 0},           {"1.2.3.4", 0x00010002, 0x00030004}, {"65535.0.1", 0xffff0000, 0x00010000},
+        {"65536", 0, 0},                {"1.2.3.4.5", 0, 0},                 {"1..2", 0, 0},
+        {"1.2.", 0, 0},                 {" 1.2", 0, 0},                      {"1.2b", 0, 0},
+    };
+    for (const auto& r : rows) {
+        run_result w = run({"write", built_file("tailored_bare.exe"), at("App.exe"), "--version",
+                            std::string("FileVersion=") + r.text, "--version", std::string("ProductVersion=") + r.text});
+        ASSERT_EQ(0u, w.exit_code) << r.text << "\n" << w.output;
+        windows_version_info v = version_of(at("App.exe"));
+        EXPECT_EQ(r.ms, v.fixed.dwFileVersionMS) << r.text;
+        EXPECT_EQ(r.ls, v.fixed.dwFileVersionLS) << r.text;
+        EXPECT_EQ(r.ms, v.fixed.dwProductVersionMS) << r.text;
+        EXPECT_EQ(r.ls, v.fixed.dwProductVersionLS) << r.text;
+        EXPECT_EQ(utf16(r.text), v.strings[L"FileVersion"]);
+    }
+}
+
+TEST_F(NuvTailor, CopiesCarryTheLaunchersManifestUntilGivenTheirOwn)
+{
+    const std::string bare = built_file("tailored_bare.exe");
+    std::string launcher_manifest = file_bytes(std::string("Z:") + LAUNCHER_MANIFEST);
+    ASSERT_NE(std::string::npos, launcher_manifest.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"));
+    ASSERT_NE(std::string::npos, launcher_manifest.find("<dpiAware"));
+    {
+        module_resources copy(bare);
+        EXPECT_EQ(launcher_manifest, windows_resource(copy.module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)));
+    }
+    std::string own = "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
+                      "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
+                      "<requestedExecutionLevel level='highestAvailable' uiAccess='false'/>"
+                      "</requestedPrivileges></security></trustInfo>\n</assembly>\n";
+    ASSERT_TRUE(write_file(at("own.manifest"), own));
+    run_result w = run({"write", bare, at("App.exe"), "--manifest", at("own.manifest"), "--launch-line", "A.nuv"});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    {
+        module_resources copy(at("App.exe"));
+        EXPECT_EQ(own, windows_resource(copy.module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)));
+        EXPECT_EQ(1, resource_count(copy.module, MAKEINTRESOURCEW(24)));
+    }
+    run_result l = run({"list", at("App.exe")});
+    EXPECT_NE(std::string::npos, l.output.find("#24/#1 (" + std::to_string(own.size()) +
+                                               " bytes): manifest, execution level highestAvailable\n"))
+        << l.output;
+    l = run({"list", bare});
+    EXPECT_NE(std::string::npos, l.output.find(": manifest, execution level asInvoker\n")) << l.output;
+}
+
+TEST_F(NuvTailor, BuildCopyReadsBackAsTheToolCopy)
+{
+    const std::string icon = built_file("app_test.ico");
+    run_result w = run(joined({"write", built_file("tailored_bare.exe"), at("App.exe"), "--launch-line", "Zorbit.nuv",
+                               "--icon", icon},
+                              version_options(app_version)));
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    const std::string built = built_file("tailored_icon_version.exe");
+
+    windows_version_info tool = version_of(at("App.exe")), build = version_of(built);
+    ASSERT_TRUE(tool.found);
+    ASSERT_TRUE(build.found);
+    EXPECT_EQ(tool.strings, build.strings);
+    EXPECT_EQ(6u, build.strings.size());
+    EXPECT_EQ(0, memcmp(&tool.fixed, &build.fixed, sizeof tool.fixed));
+    EXPECT_EQ(tool.translation, build.translation);
+
+    module_resources a(at("App.exe")), b(built);
+    ASSERT_TRUE(a.module && b.module);
+    std::string group = windows_resource(a.module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));
+    EXPECT_EQ(group, windows_resource(b.module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)));
+    EXPECT_EQ(resource_count(a.module, MAKEINTRESOURCEW(3)), resource_count(b.module, MAKEINTRESOURCEW(3)));
+    for (int size : {16, 32, 48}) {
+        std::string error_a, error_b;
+        std::vector<uint32_t> from_tool = windows_icon_pixels(utf16(at("App.exe")), size, error_a);
+        EXPECT_EQ("", pixel_mismatch(expected_icon_pixels(size), from_tool, size)) << size << " " << error_a;
+        EXPECT_EQ(from_tool, windows_icon_pixels(utf16(built), size, error_b)) << size << " " << error_b;
+    }
 }

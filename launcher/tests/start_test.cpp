@@ -4,6 +4,9 @@
 
 #include "rig/launcher_rig.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 class LauncherStart : public ::testing::Test {
@@ -242,3 +245,73 @@ INSTANTIATE_TEST_SUITE_P(Codes, LauncherExitCode,
                          [](const auto& info) { return "Code" + std::to_string(info.param); });
 
 }  // namespace
+
+// The launcher's manifest says it runs as its invoker: a copy whose name
+// Windows would take for an installer's starts its VM like any other.
+TEST_F(LauncherStart, CopyNamedLikeAnInstallerStartsItsVm)
+{
+    launcher = folder / "setup.exe";
+    install_launcher();
+    EXPECT_EQ(0u, run(L"a"));
+    EXPECT_EQ(vm_line_for("Zorbit.nuv a"), vm_line());
+}
+
+// The copy's manifest as Windows' own parser reads it (Wine starts a program
+// whatever its manifest holds, so starting shows nothing of it): the run
+// level, DPI awareness and supported systems; one broken in place is refused.
+TEST_F(LauncherStart, ManifestReadsBackThroughAnActivationContext)
+{
+    install_launcher();
+    std::wstring path = wide(launcher);
+    ACTCTXW request{};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpSource = path.c_str();
+    request.lpResourceName = MAKEINTRESOURCEW(1);
+    HANDLE context = CreateActCtxW(&request);
+    ASSERT_NE(INVALID_HANDLE_VALUE, context) << "error " << GetLastError();
+
+    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level{};
+    SIZE_T written = 0;
+    ASSERT_TRUE(QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level, sizeof level,
+                             &written));
+    EXPECT_EQ(ACTCTX_RUN_LEVEL_AS_INVOKER, level.RunLevel);
+    EXPECT_EQ(0u, level.UiAccess);
+
+    wchar_t setting[32] = {};
+    EXPECT_TRUE(QueryActCtxSettingsW(0, context, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+                                     L"dpiAware", setting, 32, &written));
+    EXPECT_EQ(std::wstring(L"true"), setting);
+
+    // Elements of 20 bytes after a 4-byte count, or (since Windows 10, and in
+    // Wine) of 32 after 8, with the highest version tested.
+    char compatibility[8 + 8 * 32] = {};
+    ASSERT_TRUE(QueryActCtxW(0, context, nullptr, CompatibilityInformationInActivationContext, compatibility,
+                             sizeof compatibility, &written));
+    DWORD count = *reinterpret_cast<DWORD*>(compatibility);
+    bool wide_elements = written == 8 + 32 * SIZE_T(count);
+    std::vector<std::string> systems;
+    for (DWORD i = 0; i < count && i < 8; ++i) {
+        GUID id;
+        std::memcpy(&id, compatibility + (wide_elements ? 8 + 32 * i : 4 + 20 * i), sizeof id);
+        char text[40];
+        std::snprintf(text, sizeof text, "%08lx-%04x-%04x", static_cast<unsigned long>(id.Data1), id.Data2, id.Data3);
+        systems.push_back(text);
+    }
+    // Windows 7, 8, 8.1 and 10/11.
+    EXPECT_EQ((std::vector<std::string>{"35138b9a-5d96-4fbd", "4a2f28e3-53b9-4441", "1f676c76-80e1-4239",
+                                        "8e0f7a12-bfb3-4fe8"}),
+              systems);
+    ReleaseActCtx(context);
+
+    HANDLE update = BeginUpdateResourceA(launcher.c_str(), FALSE);
+    ASSERT_TRUE(update);
+    char broken[] = "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"><trustInfo";
+    ASSERT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1),
+                                MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), broken, DWORD(sizeof broken - 1)));
+    ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+    context = CreateActCtxW(&request);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, context);
+    if (context != INVALID_HANDLE_VALUE)
+        ReleaseActCtx(context);
+}

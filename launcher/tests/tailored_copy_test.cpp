@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "resource_listing.h"
+#include "windows_readback.h"
 
 namespace {
 
@@ -75,4 +77,29 @@ TEST(TailoredCopy, ZorbitExampleHoldsItsLaunchLineAndConfig)
         {"TEXT/CONFIG", "UseJavaVM=true"},
     };
     EXPECT_EQ(expected, named_resources(std::string("Z:") + ZORBIT_EXE));
+}
+
+// The shipped example as Explorer and the file's properties show it.
+TEST(TailoredCopy, ZorbitExampleShowsItsIconAndVersion)
+{
+    const std::wstring zorbit = L"Z:" + std::wstring(STAGED_ZORBIT_EXE, STAGED_ZORBIT_EXE + strlen(STAGED_ZORBIT_EXE));
+    std::map<std::wstring, std::wstring> strings;
+    VS_FIXEDFILEINFO fixed{};
+    DWORD translation = 0;
+    ASSERT_TRUE(windows_version(zorbit, {L"ProductName", L"FileVersion", L"ProductVersion", L"OriginalFilename"},
+                                strings, fixed, translation));
+    std::wstring version(NUV_VERSION, NUV_VERSION + strlen(NUV_VERSION));
+    EXPECT_EQ(L"Zorbit", strings[L"ProductName"]);
+    EXPECT_EQ(version, strings[L"FileVersion"]);
+    EXPECT_EQ(version, strings[L"ProductVersion"]);
+    EXPECT_EQ(L"Zorbit.exe", strings[L"OriginalFilename"]);
+    EXPECT_NE(0u, fixed.dwFileVersionMS | fixed.dwFileVersionLS);
+
+    const std::wstring icon = L"Z:" + std::wstring(ZORBIT_ICO, ZORBIT_ICO + strlen(ZORBIT_ICO));
+    for (int size : {16, 32, 48}) {
+        std::string error;
+        std::vector<uint32_t> drawn = windows_icon_pixels(zorbit, size, error);
+        ASSERT_EQ(size_t(size * size), drawn.size()) << size << ": " << error;
+        EXPECT_TRUE(drawn == windows_icon_file_pixels(icon, size)) << size << " pixels differ from zorbit.ico's";
+    }
 }
