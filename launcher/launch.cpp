@@ -14,7 +14,7 @@ const char java_bits_key[] = "JavaVMBits";
 
 std::string kind_text(int bits)
 {
-    return bits ? std::to_string(bits) + "-bit program" : "no 32-bit or 64-bit program";
+    return bits ? "a " + std::to_string(bits) + "-bit program" : "no 32-bit or 64-bit program";
 }
 
 // One search: each step tells what it looked at and how it ended.
@@ -32,7 +32,7 @@ public:
             return false;
         int bits = system_.program_bits(javaw);
         if (wanted_bits_ && bits != wanted_bits_) {
-            note(source + ": passed over " + javaw + ": a " + kind_text(bits) + ", JavaVMBits is " +
+            note(source + ": passed over " + javaw + ": " + kind_text(bits) + ", JavaVMBits is " +
                  std::to_string(wanted_bits_));
             return false;
         }
@@ -194,7 +194,7 @@ bool find_java_runtime(const config_table* config, const launcher_path_parts& la
         system.note("java runtime", "none found");
         return false;
     }
-    system.note("java runtime", found->javaw + " from " + found->source + ", a " + kind_text(found->bits));
+    system.note("java runtime", found->javaw + " from " + found->source + ", " + kind_text(found->bits));
     if (found->bits == 32)
         system.note("warning", "the Java runtime " + found->javaw +
                                    " is a 32-bit program: java_nuv64.dll loads only in a 64-bit Java runtime; "
