@@ -10,8 +10,6 @@ const char java_key[] = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
 const char nuv_file_key[] = "NuvFile10\\DLL";
 const char vm_error_title[] = "Nuv Launcher Error";
 
-const char java_bits_key[] = "JavaVMBits";
-
 std::string kind_text(int bits)
 {
     return bits ? "a " + std::to_string(bits) + "-bit program" : "no 32-bit or 64-bit program";
@@ -76,7 +74,7 @@ private:
 bool search_java_runtime(const config_table* config, const launcher_path_parts& launcher,
                          launch_system& system, java_runtime* found)
 {
-    std::string bits = config_value(config, java_bits_key, "");
+    std::string bits = config_value(config, "JavaVMBits", "");
     int wanted_bits = bits == "64" ? 64 : bits == "32" ? 32 : 0;
     if (!bits.empty() && !wanted_bits)
         system.note("java search", "JavaVMBits \"" + bits + "\" is neither 32 nor 64: no kind is asked for");
