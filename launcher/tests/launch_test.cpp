@@ -236,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchVmError, ::testing::Values(
 // source given as "name:32" is a 32-bit program, else a 64-bit one.
 const std::map<std::string, std::string> source_javaw = {
     {"dir", "C:\\Apps\\Zorbit\\runtime\\bin\\javaw.exe"},
+    {"absolute dir", "D:\\Runtimes\\jre\\bin\\javaw.exe"},
     {"own", "C:\\Java\\own\\bin\\javaw.exe"},
     {"64 JRE", "C:\\Java\\64 JRE\\bin\\javaw.exe"},
     {"64 JDK", "C:\\Java\\64 JDK\\bin\\javaw.exe"},
@@ -327,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(Sources, JavaSearch, ::testing::Values(
     // A JavaRuntimeDir that holds nothing is as if it were not given; one
     // that is not given is not looked at.
     search_case{"MissingDirFallsThrough", dir_config, {"own"}, "own", own_key},
+    search_case{"AbsoluteDir", "JavaRuntimeDir=D:\\Runtimes\\jre", {"dir", "absolute dir", "own"}, "absolute dir",
+                "JavaRuntimeDir"},
+    search_case{"RelativeDirIsNotTheAbsoluteOne", dir_config, {"absolute dir", "own"}, "own", own_key},
     search_case{"DirNotGiven", "UseJavaVM=true", {"dir", "JAVA_HOME"}, "JAVA_HOME", "JAVA_HOME"},
     search_case{"JavaHomeQuotedWithTrailingBackslash", "", {"JAVA_HOME quoted"}, "JAVA_HOME", "JAVA_HOME"},
     // JavaVMBits passes the other kind over at every step.
