@@ -10,25 +10,101 @@ const char java_key[] = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
 const char nuv_file_key[] = "NuvFile10\\DLL";
 const char vm_error_title[] = "Nuv Launcher Error";
 
-bool find_java_runtime(launch_system& system, std::string* javaw)
+std::string kind_text(int bits)
 {
-    std::string version, home;
-    if (!system.read_registry(registry_root::local_machine, java_key, "CurrentVersion", &version)) {
-        system.note("java route", "no CurrentVersion of a Java runtime in the registry");
-        return false;
+    return bits ? "a " + std::to_string(bits) + "-bit program" : "no 32-bit or 64-bit program";
+}
+
+// One search: each step tells what it looked at and how it ended.
+class runtime_search {
+public:
+    runtime_search(launch_system& system, int wanted_bits, java_runtime* found)
+        : system_(system), wanted_bits_(wanted_bits), found_(found)
+    {
     }
-    if (!system.read_registry(registry_root::local_machine, std::string(java_key) + "\\" + version,
-                              "JavaHome", &home)) {
-        system.note("java route", "no JavaHome for Java runtime version \"" + version + "\"");
-        return false;
-    }
-    for (const std::string& candidate : javaw_candidates(home)) {
-        if (system.is_file(candidate)) {
-            *javaw = candidate;
-            return true;
+
+    // Taken when it exists, is no directory and, with JavaVMBits, of that kind.
+    bool take(const std::string& javaw, const std::string& source)
+    {
+        if (!system_.is_file(javaw))
+            return false;
+        int bits = system_.program_bits(javaw);
+        if (wanted_bits_ && bits != wanted_bits_) {
+            note(source + ": passed over " + javaw + ": " + kind_text(bits) + ", JavaVMBits is " +
+                 std::to_string(wanted_bits_));
+            return false;
         }
+        *found_ = {javaw, source, bits};
+        note(source + ": found " + javaw);
+        return true;
     }
-    system.note("java route", "no javaw.exe in the Java home \"" + home + "\"");
+
+    // CurrentVersion, then JavaHome of that version, of one key.
+    bool registry_key(registry_root root, const std::string& key, bool x86_rule)
+    {
+        std::string source = "HKEY_LOCAL_MACHINE\\" + key +
+                             (root == registry_root::local_machine_64 ? " (64-bit view)" : " (32-bit view)");
+        std::string version, home;
+        if (!system_.read_registry(root, key, "CurrentVersion", &version)) {
+            note(source + ": no CurrentVersion");
+            return false;
+        }
+        if (!system_.read_registry(root, key + "\\" + version, "JavaHome", &home)) {
+            note(source + ": no JavaHome for version \"" + version + "\"");
+            return false;
+        }
+        std::vector<std::string> candidates =
+            x86_rule ? javaw_candidates(home) : std::vector<std::string>{home + "\\bin\\javaw.exe"};
+        for (const std::string& candidate : candidates) {
+            if (take(candidate, source))
+                return true;
+        }
+        note(source + ": no javaw.exe taken in the Java home \"" + home + "\"");
+        return false;
+    }
+
+    void note(const std::string& fact) { system_.note("java search", fact); }
+
+private:
+    launch_system& system_;
+    int wanted_bits_;
+    java_runtime* found_;
+};
+
+bool search_java_runtime(const config_table* config, const launcher_path_parts& launcher,
+                         launch_system& system, java_runtime* found)
+{
+    std::string bits = config_value(config, "JavaVMBits", "");
+    int wanted_bits = bits == "64" ? 64 : bits == "32" ? 32 : 0;
+    if (!bits.empty() && !wanted_bits)
+        system.note("java search", "JavaVMBits \"" + bits + "\" is neither 32 nor 64: no kind is asked for");
+    runtime_search search(system, wanted_bits, found);
+
+    std::string dir = config_value(config, "JavaRuntimeDir", "");
+    if (!dir.empty()) {
+        std::string javaw = runtime_dir_javaw(dir, launcher.directory);
+        if (search.take(javaw, "JavaRuntimeDir"))
+            return true;
+        search.note("JavaRuntimeDir: no javaw.exe taken in \"" + dir + "\"");
+    }
+    if (search.registry_key(registry_root::local_machine, java_key, true))
+        return true;
+    for (const char* key : {"SOFTWARE\\JavaSoft\\JRE", "SOFTWARE\\JavaSoft\\JDK", java_key}) {
+        if (search.registry_key(registry_root::local_machine_64, key, false))
+            return true;
+    }
+    for (const char* key : {"SOFTWARE\\JavaSoft\\JRE", "SOFTWARE\\JavaSoft\\JDK"}) {
+        if (search.registry_key(registry_root::local_machine, key, false))
+            return true;
+    }
+    std::string java_home;
+    if (!system.environment("JAVA_HOME", &java_home) || java_home.empty()) {
+        search.note("JAVA_HOME: not set");
+        return false;
+    }
+    if (search.take(java_home_of_environment(java_home) + "\\bin\\javaw.exe", "JAVA_HOME"))
+        return true;
+    search.note("JAVA_HOME: no javaw.exe taken in \"" + java_home + "\"");
     return false;
 }
 
@@ -91,6 +167,40 @@ std::vector<std::string> javaw_candidates(const std::string& java_home)
     return candidates;
 }
 
+std::string runtime_dir_javaw(const std::string& value, const std::string& launcher_directory)
+{
+    bool drive = value.size() >= 2 && value[1] == ':' &&
+                 ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
+    bool absolute = drive || value.rfind("\\\\", 0) == 0;
+    return (absolute ? value : launcher_directory + "\\" + value) + "\\bin\\javaw.exe";
+}
+
+std::string java_home_of_environment(const std::string& value)
+{
+    std::string home = value;
+    if (home.size() >= 2 && home.front() == '"' && home.back() == '"')
+        home = home.substr(1, home.size() - 2);
+    if (!home.empty() && home.back() == '\\')
+        home.pop_back();
+    return home;
+}
+
+bool find_java_runtime(const config_table* config, const launcher_path_parts& launcher,
+                       launch_system& system, java_runtime* found)
+{
+    if (!search_java_runtime(config, launcher, system, found)) {
+        system.note("java runtime", "none found");
+        return false;
+    }
+    system.note("java runtime", found->javaw + " from " + found->source + ", " + kind_text(found->bits));
+    if (found->bits == 32)
+        system.note("warning", "the Java runtime " + found->javaw +
+                                   " is a 32-bit program: java_nuv64.dll loads only in a 64-bit Java runtime; "
+                                   "JavaVMBits=64 passes such runtimes over");
+    system.found_java_runtime(*found);
+    return true;
+}
+
 std::string installed_vm_base(const std::string& value)
 {
     std::string path = value;
@@ -136,6 +246,7 @@ int launch_vm(const char* line, const char* launcher_path, const config_table* c
 {
     bool java_ready = false;
     std::string javaw, jar, native_vm;
+    java_runtime runtime;
     launcher_path_parts parts;
     std::string params;
     if (launcher_path) {
@@ -146,7 +257,8 @@ int launch_vm(const char* line, const char* launcher_path, const config_table* c
         if (!use_java) {
             system.note("java route", std::string("not tried: UseJavaVM is \"") + use_java_value +
                                           "\", not exactly \"true\"");
-        } else if (find_java_runtime(system, &javaw)) {
+        } else if (find_java_runtime(config, parts, system, &runtime)) {
+            javaw = runtime.javaw;
             std::string installed;
             java_ready = find_jar(system, launcher_path, &jar) ||
                          (read_installed_vm(system, &installed) && find_jar(system, installed, &jar));

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "config.h"
 #include "launch.h"
+#include "launch_facts.h"
 #include "splash.h"
 #include "win32_handles.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 class win32_launch_system : public launch_system {
 public:
-    explicit win32_launch_system(HINSTANCE module) : module_(module) {}
+    // With a sink, what was started and how it ended are told to it.
+    win32_launch_system(HINSTANCE module, fact_sink* sink) : module_(module), sink_(sink) {}
 
     bool is_file(const std::string& path) override { return win32_is_file(path); }
 
@@ -19,6 +21,10 @@ public:
     {
         return win32_read_registry(root, key, value, text);
     }
+
+    int program_bits(const std::string& path) override { return win32_program_bits(path); }
+
+    bool environment(const char* name, std::string* value) override { return win32_environment(name, value); }
 
     void show_splash() override { showSplash(module_); }
 
@@ -29,10 +35,18 @@ public:
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started = {};
         if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                            nullptr, nullptr, &startup, &started))
+                            nullptr, nullptr, &startup, &started)) {
+            if (sink_)
+                sink_->fact("start", program + " is not a program CreateProcessA can start");
             return false;
+        }
         unique_handle process(started.hProcess);
         unique_handle thread(started.hThread);
+        // Told before the wait: an application runs for long, or hangs.
+        if (sink_) {
+            sink_->fact("start program", program);
+            sink_->fact("start command line", command_line);
+        }
         WaitForSingleObject(process.get(), INFINITE);
         DWORD code = static_cast<DWORD>(-1);
         if (!GetExitCodeProcess(process.get(), &code))
@@ -48,6 +62,41 @@ public:
 
 private:
     HINSTANCE module_;
+    fact_sink* sink_;
+};
+
+// The file named by NUV_LAUNCHER_LOG, one fact a line in the launcher's own
+// 8-bit text. A file that cannot be written changes nothing else.
+class log_file : public fact_sink {
+public:
+    log_file()
+    {
+        char name[MAX_PATH];
+        DWORD length = GetEnvironmentVariableA("NUV_LAUNCHER_LOG", name, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
+            return;
+        file_ = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+    }
+    ~log_file()
+    {
+        if (is_open())
+            CloseHandle(file_);
+    }
+    log_file(const log_file&) = delete;
+    log_file& operator=(const log_file&) = delete;
+
+    bool is_open() const { return file_ != INVALID_HANDLE_VALUE; }
+
+    void fact(const std::string& topic, const std::string& text) override
+    {
+        std::string line = topic + ": " + text + "\r\n";
+        DWORD written = 0;
+        WriteFile(file_, line.data(), DWORD(line.size()), &written, nullptr);
+    }
+
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
 };
 
 }  // namespace
@@ -60,9 +109,10 @@ bool win32_is_file(const std::string& path)
 
 bool win32_read_registry(registry_root root, const std::string& key, const char* value, std::string* text)
 {
-    HKEY top = root == registry_root::local_machine ? HKEY_LOCAL_MACHINE : HKEY_CLASSES_ROOT;
+    HKEY top = root == registry_root::classes_root ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE;
+    REGSAM view = root == registry_root::local_machine_64 ? KEY_WOW64_64KEY : 0;
     unique_hkey opened;
-    if (RegOpenKeyExA(top, key.c_str(), 0, KEY_QUERY_VALUE, opened.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(top, key.c_str(), 0, KEY_QUERY_VALUE | view, opened.out()) != ERROR_SUCCESS)
         return false;
     // One byte more than is read, so that a value stored without its
     // terminating 0 still ends.
@@ -73,6 +123,32 @@ bool win32_read_registry(registry_root root, const std::string& key, const char*
         return false;
     data[size < 260 ? size : 260] = 0;
     *text = data;
+    return true;
+}
+
+int win32_program_bits(const std::string& path)
+{
+    DWORD kind = 0;
+    if (!GetBinaryTypeA(path.c_str(), &kind))
+        return 0;
+    return kind == SCS_64BIT_BINARY ? 64 : kind == SCS_32BIT_BINARY ? 32 : 0;
+}
+
+bool win32_environment(const char* name, std::string* value)
+{
+    char buffer[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA(name, buffer, MAX_PATH);
+    if (length == 0)
+        return false;
+    if (length < MAX_PATH) {
+        value->assign(buffer, length);
+        return true;
+    }
+    std::string longer(length, '\0');
+    length = GetEnvironmentVariableA(name, &longer[0], length);
+    if (length == 0 || length >= longer.size())
+        return false;
+    value->assign(longer.data(), length);
     return true;
 }
 
@@ -115,9 +191,21 @@ bool launcher_path(HMODULE module, std::string* path)
 
 int launcher_main(HINSTANCE module)
 {
-    narrow_text line = narrow_line(merged_line(module, skip_program_name(GetCommandLineW())));
+    const wchar_t* user_text = skip_program_name(GetCommandLineW());
+    narrow_text line = narrow_line(merged_line(module, user_text));
     std::string path;
     bool path_known = launcher_path(module, &path);
-    win32_launch_system system(module);
-    return launch_vm(line.data(), path_known ? path.c_str() : nullptr, launcher_config(), system);
+    const char* own_path = path_known ? path.c_str() : nullptr;
+    log_file log;
+    if (!log.is_open()) {
+        win32_launch_system system(module, nullptr);
+        return launch_vm(line.data(), own_path, launcher_config(), system);
+    }
+    win32_launch_system system(module, &log);
+    noting_system noting(system, log, module, launcher_config());
+    tell_copy(log, module, path_known ? path : std::string("(own path unknown)"), launcher_config(), user_text,
+              line);
+    int exit_code = launch_vm(line.data(), own_path, launcher_config(), noting);
+    log.fact("exit code", std::to_string(exit_code));
+    return exit_code;
 }

@@ -16,6 +16,8 @@ int launcher_main(HINSTANCE module);
 // The system as the launcher reads it: files and the registry of its view.
 bool win32_is_file(const std::string& path);
 bool win32_read_registry(registry_root root, const std::string& key, const char* value, std::string* text);
+int win32_program_bits(const std::string& path);
+bool win32_environment(const char* name, std::string* value);
 
 // The launch-line resource of a module: "CommandLine", else "LaunchLine";
 // null when it has neither. bytes and size give its contents.

@@ -8,65 +8,31 @@
 #include "command_line.h"
 #include "config.h"
 #include "launch.h"
+#include "launch_facts.h"
 #include "shown_text.h"
 #include "splash.h"
-#include "version_info.h"
 #include "win32_launcher.h"
 
 namespace {
 
-class explain_system : public launch_system {
+// The system as it is, read-only: nothing is started and no box is shown.
+class explain_system : public launch_system, public fact_sink {
 public:
-    explain_system(HMODULE copy, const config_table* config, explanation& out)
-        : copy_(copy), config_(config), out_(out)
-    {
-    }
+    explicit explain_system(explanation& out) : out_(out) {}
 
-    bool is_file(const std::string& path) override
-    {
-        bool found = win32_is_file(path);
-        add("file", path + (found ? ": found" : ": missing"));
-        return found;
-    }
+    bool is_file(const std::string& path) override { return win32_is_file(path); }
 
     bool read_registry(registry_root root, const std::string& key, const char* value,
                        std::string* text) override
     {
-        bool ok = win32_read_registry(root, key, value, text);
-        std::string name = std::string(root == registry_root::local_machine ? "HKEY_LOCAL_MACHINE\\"
-                                                                            : "HKEY_CLASSES_ROOT\\") +
-                           key + "\\" + (value ? value : "(default)");
-        add("registry", name + (ok ? " = " + shown(*text) : ": not found"));
-        return ok;
+        return win32_read_registry(root, key, value, text);
     }
 
-    void show_splash() override
-    {
-        int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-        add("splash", "screen " + std::to_string(width) + "x" + std::to_string(height));
-        if (!config_) {
-            add("splash", "none: the copy has no CONFIG");
-            return;
-        }
-        splash_plan plan = plan_splash(copy_, *config_, width, height);
-        if (!plan.entry) {
-            add("splash", "none: no SplashScreen entry");
-            return;
-        }
-        const splash_entry& e = *plan.entry;
-        std::string entry = std::to_string(e.width) + "x" + std::to_string(e.height) + ";" + e.name;
-        add("splash", "entry chosen: " + entry);
-        if (!plan.data) {
-            add("splash", "none: the copy holds no bitmap " + shown(e.name));
-        } else if (plan.fault != bmp_fault::none) {
-            add("splash", "none: bitmap " + e.name + " refused: " + bmp_fault_text(plan.fault));
-        } else {
-            add("splash", "shown: bitmap " + e.name + " " + std::to_string(plan.layout.width) + "x" +
-                              std::to_string(plan.layout.height) + ", " +
-                              std::to_string(plan.layout.bit_count) + " bits, title " +
-                              shown(config_value(config_, "SplashScreenTitle", "My Splash Screen")));
-        }
-    }
+    int program_bits(const std::string& path) override { return win32_program_bits(path); }
+
+    bool environment(const char* name, std::string* value) override { return win32_environment(name, value); }
+
+    void show_splash() override {}
 
     bool run(const std::string& program, const std::string& command_line, int* exit_code) override
     {
@@ -74,14 +40,14 @@ public:
         // to start, as CreateProcessA would.
         DWORD kind = 0;
         if (!GetBinaryTypeA(program.c_str(), &kind)) {
-            add("start", program + " is not a program CreateProcessA can start");
+            fact("start", program + " is not a program CreateProcessA can start");
             return false;
         }
         out_.would_start = true;
         out_.program = program;
         out_.command_line = command_line;
-        add("start program", program);
-        add("start command line", command_line);
+        fact("start program", program);
+        fact("start command line", command_line);
         *exit_code = 0;
         return true;
     }
@@ -90,17 +56,20 @@ public:
     {
         out_.message_title = title;
         out_.message_text = text;
-        add("message box title", title);
-        add("message box text", text);
     }
 
-    void note(const char* topic, const std::string& fact) override { add(topic, fact); }
+    void found_java_runtime(const java_runtime& runtime) override
+    {
+        out_.java_found = true;
+        out_.java = runtime;
+    }
 
-    void add(const std::string& topic, const std::string& text) { out_.facts.push_back({topic, text}); }
+    void fact(const std::string& topic, const std::string& text) override
+    {
+        out_.facts.push_back({topic, text});
+    }
 
 private:
-    HMODULE copy_;
-    const config_table* config_;
     explanation& out_;
 };
 
@@ -121,29 +90,6 @@ std::string json_string(const std::string& text)
         }
     }
     return out + "\"";
-}
-
-// ", product \"Zorbit\" version \"1.2\"" from the copy's version strings, or
-// nothing when it names neither.
-std::string product_of(HMODULE copy)
-{
-    HRSRC found = FindResourceA(copy, MAKEINTRESOURCEA(VS_VERSION_INFO), RT_VERSION);
-    HGLOBAL loaded = found ? LoadResource(copy, found) : nullptr;
-    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    version_contents version;
-    if (!data || !read_version_resource(std::string(data, SizeofResource(copy, found)), version))
-        return "";
-    std::wstring name, product_version, file_version;
-    for (const auto& s : version.strings) {
-        if (s.key == L"ProductName")
-            name = s.value;
-        else if (s.key == L"ProductVersion")
-            product_version = s.value;
-        else if (s.key == L"FileVersion")
-            file_version = s.value;
-    }
-    const std::wstring& v = product_version.empty() ? file_version : product_version;
-    return (name.empty() ? "" : ", product " + shown(name)) + (v.empty() ? "" : ", version " + shown(v));
 }
 
 }  // namespace
@@ -189,28 +135,13 @@ bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation
     bool path_known = length > 0 && length < MAX_PATH;
     std::optional<config_table> config = module_config(module);
     const config_table* table = config ? &*config : nullptr;
-    explain_system system(module, table, out);
-    system.add("copy", (path_known ? std::string(full) : copy + " (full path unknown)") + product_of(module));
-
-    const char* bytes = nullptr;
-    size_t size = 0;
-    const char* line_name = find_launch_line(module, &bytes, &size);
-    system.add("launch line", line_name ? std::string(line_name) + " " + shown(std::string(bytes, size))
-                                        : "none");
-    if (!table) {
-        system.add("config", "none");
-    } else {
-        for (int i = 0; i < table->count; ++i)
-            system.add("config", table->keys[i] + "=" + table->values[i]);
-    }
-
-    wide_text user;
-    user.append(user_text, wcslen(user_text));
-    system.add("user arguments", shown(narrow_line(user).str()));
+    explain_system system(out);
+    noting_system noting(system, system, module, table);
     narrow_text line = narrow_line(merged_line(module, user_text));
-    system.add("merged line", shown(line.str()));
-    int exit_code = launch_vm(line.data(), path_known ? full : nullptr, table, system);
-    system.add("exit code", out.would_start ? std::string("the VM's own") : std::to_string(exit_code));
+    tell_copy(system, module, path_known ? std::string(full) : copy + " (full path unknown)", table, user_text,
+              line);
+    int exit_code = launch_vm(line.data(), path_known ? full : nullptr, table, noting);
+    system.fact("exit code", out.would_start ? std::string("the VM's own") : std::to_string(exit_code));
     FreeLibrary(module);
     return true;
 }
@@ -229,7 +160,21 @@ std::string explanation_json(const explanation& e)
     for (size_t i = 0; i < e.facts.size(); ++i)
         out += "    {\"topic\": " + json_string(e.facts[i].topic) + ", \"fact\": " + json_string(e.facts[i].text) +
                "}" + (i + 1 < e.facts.size() ? ",\n" : "\n");
-    out += "  ],\n";
+    out += "  ],\n  \"java_runtime\": ";
+    if (e.java_found)
+        out += "{\"program\": " + json_string(e.java.javaw) + ", \"source\": " + json_string(e.java.source) +
+               ", \"bits\": " + std::to_string(e.java.bits) + "},\n";
+    else
+        out += "null,\n";
+    out += "  \"warnings\": [";
+    const char* separator = "";
+    for (const auto& f : e.facts) {
+        if (f.topic == "warning") {
+            out += separator + json_string(f.text);
+            separator = ", ";
+        }
+    }
+    out += "],\n";
     if (e.would_start) {
         out += "  \"start\": {\"program\": " + json_string(e.program) + ", \"command_line\": " +
                json_string(e.command_line) + "}\n";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "launch.h"
+
 struct explain_fact {
     std::string topic;
     std::string text;
@@ -15,6 +17,8 @@ struct explanation {
     bool would_start = false;  // else a message box ends the run
     std::string program, command_line;
     std::string message_title, message_text;
+    bool java_found = false;  // the Java runtime the search took, if it ran and found one
+    java_runtime java;
 };
 
 // copy: the launcher copy; user_text: what the copy would find after its own

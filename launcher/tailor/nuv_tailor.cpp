@@ -286,11 +286,16 @@ int write(const write_request& r)
         wanted[{"TEXT", "COMMANDLINE"}] = *r.command_line;
     if (r.config) {
         config_table table = parse_config(r.config->data(), r.config->size());
-        for (int i = 0; i < table.count; ++i)
+        for (int i = 0; i < table.count; ++i) {
+            std::string entry = "CONFIG entry " + std::to_string(i + 1) + " (" +
+                                shown(table.keys[i] + (table.values[i].empty() ? "" : "=" + table.values[i])) + ")";
             if (table.keys[i].empty())
-                throw failure{"CONFIG entry " + std::to_string(i + 1) + " (" +
-                              shown(table.keys[i] + (table.values[i].empty() ? "" : "=" + table.values[i])) +
-                              ") has no key"};
+                throw failure{entry + " has no key"};
+            if (table.keys[i] == "JavaVMBits" && table.values[i] != "32" && table.values[i] != "64")
+                throw failure{entry + ": JavaVMBits must be 32 or 64"};
+            if (table.keys[i] == "JavaRuntimeDir" && table.values[i].empty())
+                throw failure{entry + ": JavaRuntimeDir needs a folder after ="};
+        }
         wanted[{"TEXT", "CONFIG"}] = *r.config;
     }
     for (const auto& s : r.splash) {

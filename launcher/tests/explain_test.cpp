@@ -28,6 +28,10 @@ struct agreement_case {
     bool vm_nuv;               // a nuv.exe in the VM folder
     bool app_file;             // Zorbit.nuv beside the launcher
     const wchar_t* user_text;
+    const char* key_64 = nullptr;  // a 64-bit runtime registered under SOFTWARE\JavaSoft\<key_64>, 64-bit view
+    bool bundled = false;          // a (32-bit) runtime in runtime\ beside the launcher
+    const char* source = nullptr;  // where explain must say the Java runtime was found
+    bool log_unwritable = false;   // NUV_LAUNCHER_LOG names a file in a folder that does not exist
 };
 
 // What explain printed: each topic's facts in order.
@@ -57,6 +61,7 @@ protected:
     void TearDown() override
     {
         SetEnvironmentVariableA("NUV_STANDIN_HOLD", nullptr);
+        SetEnvironmentVariableA("NUV_LAUNCHER_LOG", nullptr);
         LauncherSearch::TearDown();
     }
 
@@ -86,6 +91,11 @@ protected:
         }
         if (c.app_file) {
             ASSERT_TRUE(write_file(folder / "Zorbit.nuv", "app"));
+        }
+        if (c.key_64)
+            install_java_64(c.key_64, java_64.path());
+        if (c.bundled) {
+            ASSERT_TRUE(install("vm_standin.exe", folder / "runtime\\bin\\javaw.exe"));
         }
     }
 
@@ -126,6 +136,7 @@ protected:
     }
 
     temp_folder vm{"nuv vm"};
+    temp_folder java_64{"nuvjdk 64"};
 };
 
 TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
@@ -142,6 +153,12 @@ TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
     for (auto [at, end] = facts.equal_range("splash"); at != end; ++at)
         splash = at->second;  // the last splash fact is the outcome
     ASSERT_TRUE(program.empty() != title.empty()) << "explain names neither a start nor a message\n" << text;
+    std::string runtime = fact(facts, "java runtime");
+    if (c.source) {
+        EXPECT_EQ(0u, runtime.rfind(program + " from " + c.source + ", ", 0)) << text;
+    }
+    // A 32-bit runtime taken comes with the warning, and only then.
+    EXPECT_EQ(runtime.find(", a 32-bit program") != std::string::npos, facts.count("warning") == 1) << text;
 
     // The stand-in VM waits while the test looks for the splash.
     std::string hold_name = "nuv_explain_hold_" + std::to_string(GetCurrentProcessId());
@@ -180,6 +197,8 @@ TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
 
 constexpr java_kind no_java = java_kind::none, java_ready = java_kind::ready, java_broken = java_kind::broken;
 constexpr beside_kind none = beside_kind::none, nuvw = beside_kind::nuvw, broken = beside_kind::broken_nuvw;
+const char jdk_64[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\JDK (64-bit view)";
+const char old_key[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment (32-bit view)";
 
 INSTANTIATE_TEST_SUITE_P(Routes, ExplainAgrees, ::testing::Values(
     agreement_case{"JavaWithOptions", "tl_java.exe", java_ready, "launcher", nullptr, nuvw, false, false, L"-+ -v -- a"},
@@ -200,7 +219,102 @@ INSTANTIATE_TEST_SUITE_P(Routes, ExplainAgrees, ::testing::Values(
                    false, L"a"},
     agreement_case{"VmCannotRun", "tl_zorbit.exe", no_java, nullptr, nullptr, broken, false, false, L"a"},
     agreement_case{"SplashShown", "tl_splash.exe", no_java, nullptr, nullptr, nuvw, false, false, L""},
-    agreement_case{"SplashRefused", "tl_splash_refused.exe", no_java, nullptr, nullptr, nuvw, false, false, L""}),
+    agreement_case{"SplashRefused", "tl_splash_refused.exe", no_java, nullptr, nullptr, nuvw, false, false, L""},
+    // Runtimes registered today, and one the application ships.
+    agreement_case{"Jdk64BitViewOnly", "tl_java.exe", no_java, "launcher", nullptr, nuvw, false, false, L"a", "JDK",
+                   false, jdk_64},
+    agreement_case{"Jre64BitViewOnly", "tl_java.exe", no_java, "launcher", nullptr, none, false, false, L"a", "JRE",
+                   false, "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\JRE (64-bit view)"},
+    agreement_case{"OldKeyFirstEvenIf32Bit", "tl_java.exe", java_ready, "launcher", nullptr, none, false, false, L"a",
+                   "JDK", false, old_key},
+    agreement_case{"Bits64PassesOverThe32BitRuntime", "tl_java_bits64.exe", java_ready, "launcher", nullptr, none,
+                   false, false, L"a", "JDK", false, jdk_64},
+    agreement_case{"Bits64FindsNone", "tl_java_bits64.exe", java_ready, "launcher", nullptr, nuvw, false, false, L"a"},
+    agreement_case{"BundledRuntimeBeforeTheRegistry", "tl_java_bundled.exe", java_ready, "launcher", nullptr, none,
+                   false, false, L"a", "JDK", true, "JavaRuntimeDir"},
+    agreement_case{"BundledRuntimeMissing", "tl_java_bundled.exe", java_ready, "launcher", nullptr, none, false,
+                   false, L"a", nullptr, false, old_key}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The launcher's log holds the facts explain tells, then what it did.
+class LauncherLog : public ExplainAgrees {};
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_P(LauncherLog, TellsWhatExplainTells)
+{
+    const agreement_case& c = GetParam();
+    set_up(c);
+    if (HasFatalFailure())
+        return;
+    std::string text = explain(c.user_text);
+    std::vector<std::string> told = lines_of(text);
+    ASSERT_FALSE(told.empty());
+    ASSERT_EQ(0u, told.back().rfind("exit code: ", 0)) << text;
+    told.pop_back();
+    auto facts = read_facts(text);
+    std::string title = fact(facts, "message box title");
+    if (c.source) {
+        EXPECT_EQ(0u, fact(facts, "java runtime").rfind(fact(facts, "start program") + " from " + c.source + ", ", 0))
+            << text;
+    }
+
+    std::string log = c.log_unwritable ? folder / "no such folder\\launch.txt" : folder / "launch log.txt";
+    SetEnvironmentVariableA("NUV_LAUNCHER_LOG", log.c_str());
+    set_vm_exit_code(6);
+    child_process child;
+    ASSERT_TRUE(child.start(launcher, L"\"" + wide(launcher) + L"\" " + c.user_text));
+    DWORD code = 0;
+    if (!title.empty()) {
+        HWND box = find_message_box(child.id(), 15000);
+        ASSERT_NE(nullptr, box) << "explain foretold a message box\n" << text;
+        // Written before the box is shown: the user need not press OK.
+        std::vector<std::string> before = lines_of(file_text(log));
+        EXPECT_EQ(told, before);
+        press_ok(box);
+        ASSERT_TRUE(child.wait(15000, &code));
+        EXPECT_EQ(0xFFFFFFFFu, code);
+    } else {
+        ASSERT_TRUE(child.wait(20000, &code));
+        EXPECT_EQ(6u, code);
+        vm_record record = read_vm_record(fact(facts, "start program"));
+        EXPECT_EQ(fact(facts, "start command line"), record.command_line);
+    }
+    if (c.log_unwritable) {
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(log.c_str()));
+        return;
+    }
+    told.push_back("exit code: " + std::to_string(int(code)));
+    EXPECT_EQ(told, lines_of(file_text(log))) << "explain said:\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LauncherLog, ::testing::Values(
+    agreement_case{"StartedVm", "tl_java_bits64.exe", java_ready, "launcher", nullptr, none, false, false,
+                   L"-+ -v -- a \"b c\"", "JDK", false, jdk_64},
+    agreement_case{"StartedVmAfterAJavaThatCannotStart", "tl_java.exe", java_broken, "launcher", nullptr, nuvw,
+                   false, false, L"a"},
+    agreement_case{"MessageBox", "tl_java_only.exe", no_java, "launcher", nullptr, none, false, false, L"a"},
+    agreement_case{"UnwritableLogChangesNothing", "tl_java.exe", java_ready, "launcher", nullptr, none, false, false,
+                   L"a", nullptr, false, old_key, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

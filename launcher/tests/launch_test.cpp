@@ -15,12 +15,31 @@ public:
     bool read_registry(registry_root root, const std::string& key, const char* value,
                        std::string* text) override
     {
-        std::string name = (root == registry_root::local_machine ? "HKLM\\" : "HKCR\\") + key +
-                           "\\" + (value ? value : "");
+        const char* top = root == registry_root::local_machine      ? "HKLM\\"
+                          : root == registry_root::local_machine_64 ? "HKLM64\\"
+                                                                    : "HKCR\\";
+        std::string name = top + key + "\\" + (value ? value : "");
+        registry_reads.push_back(name);
         auto found = registry.find(name);
         if (found == registry.end())
             return false;
         *text = found->second;
+        return true;
+    }
+
+    // Files are 64-bit programs unless told otherwise.
+    int program_bits(const std::string& path) override
+    {
+        auto found = bits.find(path);
+        return found == bits.end() ? 64 : found->second;
+    }
+
+    bool environment(const char* name, std::string* value) override
+    {
+        auto found = variables.find(name);
+        if (found == variables.end())
+            return false;
+        *value = found->second;
         return true;
     }
 
@@ -48,6 +67,9 @@ public:
 
     std::set<std::string> files;
     std::map<std::string, std::string> registry;
+    std::vector<std::string> registry_reads;
+    std::map<std::string, int> bits;
+    std::map<std::string, std::string> variables;
     std::set<std::string> unstartable;
     std::vector<std::string> events;
     int vm_exit_code = 7;
@@ -209,6 +231,188 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchVmError, ::testing::Values(
     error_case{"ValueTooShort", "", false, "\"", true, no_vm},
     error_case{"VmCannotStart", "UseNativeVM=False", false, "C:\\Nuv\\nuv.exe", false, vm_fails}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The places a Java runtime can be, each with a javaw.exe of its own; a
+// source given as "name:32" is a 32-bit program, else a 64-bit one.
+const std::map<std::string, std::string> source_javaw = {
+    {"dir", "C:\\Apps\\Zorbit\\runtime\\bin\\javaw.exe"},
+    {"absolute dir", "D:\\Runtimes\\jre\\bin\\javaw.exe"},
+    {"own", "C:\\Java\\own\\bin\\javaw.exe"},
+    {"64 JRE", "C:\\Java\\64 JRE\\bin\\javaw.exe"},
+    {"64 JDK", "C:\\Java\\64 JDK\\bin\\javaw.exe"},
+    {"64 Java Runtime Environment", "C:\\Java\\64 Java Runtime Environment\\bin\\javaw.exe"},
+    {"32 JRE", "C:\\Java\\32 JRE\\bin\\javaw.exe"},
+    {"32 JDK", "C:\\Java\\32 JDK\\bin\\javaw.exe"},
+    {"JAVA_HOME", "C:\\Java\\env\\bin\\javaw.exe"},
+    {"JAVA_HOME quoted", "C:\\Java\\env\\bin\\javaw.exe"},
+};
+
+void install_source(fake_system& system, const std::string& given)
+{
+    size_t colon = given.find(':');
+    std::string name = given.substr(0, colon);
+    const std::string& javaw = source_javaw.at(name);
+    system.files.insert(javaw);
+    system.bits[javaw] = colon == std::string::npos ? 64 : std::stoi(given.substr(colon + 1));
+    std::string home = javaw.substr(0, javaw.size() - std::string("\\bin\\javaw.exe").size());
+    if (name == "own") {
+        system.install_java(home);
+    } else if (name.rfind("64 ", 0) == 0 || name.rfind("32 ", 0) == 0) {
+        std::string key = (name[0] == '6' ? "HKLM64\\SOFTWARE\\JavaSoft\\" : "HKLM\\SOFTWARE\\JavaSoft\\") +
+                          name.substr(3);
+        system.registry[key + "\\CurrentVersion"] = "17";
+        system.registry[key + "\\17\\JavaHome"] = home;
+    } else if (name == "JAVA_HOME") {
+        system.variables["JAVA_HOME"] = home;
+    } else if (name == "JAVA_HOME quoted") {
+        system.variables["JAVA_HOME"] = "\"" + home + "\\\"";
+    }
+}
+
+struct search_case {
+    const char* name;
+    const char* config;
+    std::vector<std::string> sources;
+    const char* taken;  // the source whose javaw.exe is taken; null: none
+    const char* named;  // how the search names where it found it
+};
+
+class JavaSearch : public ::testing::TestWithParam<search_case> {};
+
+TEST_P(JavaSearch, TakesTheFirstRuntimeThatQualifies)
+{
+    const search_case& c = GetParam();
+    fake_system system;
+    for (const auto& source : c.sources)
+        install_source(system, source);
+    config_table table = config(c.config);
+    java_runtime found;
+    bool ok = find_java_runtime(&table, split_launcher_path(launcher_path), system, &found);
+    ASSERT_EQ(c.taken != nullptr, ok) << found.javaw;
+    if (!ok)
+        return;
+    EXPECT_EQ(source_javaw.at(c.taken), found.javaw);
+    EXPECT_EQ(c.named, found.source);
+    EXPECT_EQ(system.bits[found.javaw], found.bits);
+}
+
+const char dir_config[] = "UseJavaVM=true|JavaRuntimeDir=runtime";
+const char own_key[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment (32-bit view)";
+const char jre64[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\JRE (64-bit view)";
+const char jdk64[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\JDK (64-bit view)";
+const char env64[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment (64-bit view)";
+const char jre32[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\JRE (32-bit view)";
+const char jdk32[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\JDK (32-bit view)";
+
+INSTANTIATE_TEST_SUITE_P(Sources, JavaSearch, ::testing::Values(
+    // Each source alone.
+    search_case{"DirAlone", dir_config, {"dir"}, "dir", "JavaRuntimeDir"},
+    search_case{"OwnKeyAlone", "", {"own"}, "own", own_key},
+    search_case{"Jre64Alone", "", {"64 JRE"}, "64 JRE", jre64},
+    search_case{"Jdk64Alone", "", {"64 JDK"}, "64 JDK", jdk64},
+    search_case{"OldKey64Alone", "", {"64 Java Runtime Environment"}, "64 Java Runtime Environment", env64},
+    search_case{"Jre32Alone", "", {"32 JRE"}, "32 JRE", jre32},
+    search_case{"Jdk32Alone", "", {"32 JDK"}, "32 JDK", jdk32},
+    search_case{"JavaHomeAlone", "", {"JAVA_HOME"}, "JAVA_HOME", "JAVA_HOME"},
+    search_case{"Nothing", dir_config, {}, nullptr, ""},
+    // Each pair: the earlier one wins.
+    search_case{"DirBeforeOwnKey", dir_config, {"dir", "own"}, "dir", "JavaRuntimeDir"},
+    search_case{"OwnKeyBeforeJre64", "", {"own", "64 JRE"}, "own", own_key},
+    search_case{"Jre64BeforeJdk64", "", {"64 JRE", "64 JDK"}, "64 JRE", jre64},
+    search_case{"Jdk64BeforeOldKey64", "", {"64 JDK", "64 Java Runtime Environment"}, "64 JDK", jdk64},
+    search_case{"OldKey64BeforeJre32", "", {"64 Java Runtime Environment", "32 JRE"},
+                "64 Java Runtime Environment", env64},
+    search_case{"Jre32BeforeJdk32", "", {"32 JRE", "32 JDK"}, "32 JRE", jre32},
+    search_case{"Jdk32BeforeJavaHome", "", {"32 JDK", "JAVA_HOME"}, "32 JDK", jdk32},
+    search_case{"OwnKeyBeforeAllNewer", "", {"own", "64 JDK", "32 JRE", "JAVA_HOME"}, "own", own_key},
+    // A JavaRuntimeDir that holds nothing is as if it were not given; one
+    // that is not given is not looked at.
+    search_case{"MissingDirFallsThrough", dir_config, {"own"}, "own", own_key},
+    search_case{"AbsoluteDir", "JavaRuntimeDir=D:\\Runtimes\\jre", {"dir", "absolute dir", "own"}, "absolute dir",
+                "JavaRuntimeDir"},
+    search_case{"RelativeDirIsNotTheAbsoluteOne", dir_config, {"absolute dir", "own"}, "own", own_key},
+    search_case{"DirNotGiven", "UseJavaVM=true", {"dir", "JAVA_HOME"}, "JAVA_HOME", "JAVA_HOME"},
+    search_case{"JavaHomeQuotedWithTrailingBackslash", "", {"JAVA_HOME quoted"}, "JAVA_HOME", "JAVA_HOME"},
+    // JavaVMBits passes the other kind over at every step.
+    search_case{"Bits64PassesOverOwn32ForJdk64", "JavaVMBits=64", {"own:32", "64 JDK"}, "64 JDK", jdk64},
+    search_case{"Bits64PassesOverDir32", "JavaRuntimeDir=runtime|JavaVMBits=64", {"dir:32", "own"}, "own",
+                own_key},
+    search_case{"Bits64NothingOfThatKind", "JavaVMBits=64", {"own:32", "32 JDK:32", "JAVA_HOME:32"}, nullptr, ""},
+    search_case{"Bits32", "JavaRuntimeDir=runtime|JavaVMBits=32", {"dir", "own", "64 JRE:32", "JAVA_HOME:32"},
+                "64 JRE", jre64},
+    search_case{"Bits32JavaHome", "JavaVMBits=32", {"own", "64 JDK", "JAVA_HOME:32"}, "JAVA_HOME", "JAVA_HOME"},
+    search_case{"OtherBitsValueAsksForNoKind", "JavaVMBits=16", {"own:32"}, "own", own_key},
+    // Without JavaVMBits a 32-bit runtime is taken as before.
+    search_case{"NoBitsTakes32", "", {"own:32", "64 JDK"}, "own", own_key}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JavaSearch, FoundDirReadsNoRegistryAndNamesTheRuntime)
+{
+    fake_system system;
+    install_source(system, "dir");
+    install_source(system, "own");
+    system.files.insert("C:\\Apps\\Zorbit\\nuv.jar");
+    config_table table = config(dir_config);
+    EXPECT_EQ(7, launch_vm("a", launcher_path, &table, system));
+    EXPECT_EQ((std::vector<std::string>{}), system.registry_reads);
+    const std::string dir_javaw = source_javaw.at("dir");
+    EXPECT_EQ((events{"splash", "run " + dir_javaw + " | " + dir_javaw + java_line_tail + " Nuv a"}),
+              system.events);
+}
+
+TEST(JavaSearch, X86RuleWithBits)
+{
+    // The " (x86)" twin of the own key's home comes first; of the wrong kind
+    // it is passed over and the home itself tried.
+    const std::string x86 = "C:\\Program Files (x86)\\Java\\jre\\bin\\javaw.exe";
+    const std::string plain = "C:\\Program Files\\Java\\jre\\bin\\javaw.exe";
+    for (const char* bits : {"", "JavaVMBits=64", "JavaVMBits=32"}) {
+        fake_system system;
+        system.install_java("C:\\Program Files\\Java\\jre");
+        system.files = {x86, plain};
+        system.bits = {{x86, 32}, {plain, 64}};
+        config_table table = config(bits);
+        java_runtime found;
+        ASSERT_TRUE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found)) << bits;
+        EXPECT_EQ(std::string(bits) == "JavaVMBits=64" ? plain : x86, found.javaw) << bits;
+    }
+}
+
+TEST(LaunchHelpers, RuntimeDirJavaw)
+{
+    struct {
+        const char* value;
+        const char* javaw;
+    } cases[] = {
+        {"runtime", "C:\\Apps\\Zorbit\\runtime\\bin\\javaw.exe"},
+        {"..\\jre", "C:\\Apps\\Zorbit\\..\\jre\\bin\\javaw.exe"},
+        {"D:\\jre", "D:\\jre\\bin\\javaw.exe"},
+        {"d:jre", "d:jre\\bin\\javaw.exe"},
+        {"\\\\server\\share\\jre", "\\\\server\\share\\jre\\bin\\javaw.exe"},
+        // One backslash is no drive and no share: below the launcher, as given.
+        {"\\jre", "C:\\Apps\\Zorbit\\\\jre\\bin\\javaw.exe"},
+        {"1:\\jre", "C:\\Apps\\Zorbit\\1:\\jre\\bin\\javaw.exe"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.javaw, runtime_dir_javaw(c.value, "C:\\Apps\\Zorbit")) << c.value;
+}
+
+TEST(LaunchHelpers, JavaHomeOfEnvironment)
+{
+    struct {
+        const char* value;
+        const char* home;
+    } cases[] = {
+        {"C:\\jdk", "C:\\jdk"},
+        {"C:\\jdk\\", "C:\\jdk"},
+        {"\"C:\\Program Files\\jdk\\\"", "C:\\Program Files\\jdk"},
+        {"C:\\jdk\\\\", "C:\\jdk\\"},  // one backslash only
+        {"\"C:\\jdk", "\"C:\\jdk"},    // no pair of quotes
+        {"\"", "\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.home, java_home_of_environment(c.value)) << c.value;
+}
 
 TEST(LaunchHelpers, SplitLauncherPath)
 {

@@ -321,6 +321,13 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         {{"write", bare, out, "--config", "UseJavaVM=true||SplashScreenTitle=x"}, "CONFIG entry 2 (\"\") has no key"},
         {{"write", bare, out, "--config", "=true"}, "CONFIG entry 1 (\"=true\") has no key"},
         {{"write", bare, out, "--config", "UseJavaVM=true|"}, "CONFIG entry 2 (\"\") has no key"},
+        {{"write", bare, out, "--config", "UseJavaVM=true|JavaVMBits=86"},
+         "CONFIG entry 2 (\"JavaVMBits=86\"): JavaVMBits must be 32 or 64"},
+        {{"write", bare, out, "--config", "JavaVMBits=64 "}, "JavaVMBits must be 32 or 64"},
+        {{"write", bare, out, "--config", "JavaVMBits="}, "CONFIG entry 1 (\"JavaVMBits\"): JavaVMBits must be 32 or 64"},
+        {{"write", bare, out, "--config", "UseJavaVM=true|JavaRuntimeDir="},
+         "CONFIG entry 2 (\"JavaRuntimeDir\"): JavaRuntimeDir needs a folder after ="},
+        {{"write", bare, out, "--config", "JavaRuntimeDir"}, "JavaRuntimeDir needs a folder after ="},
         {{"write", bare, out, "--config", "SplashScreen=640x480;GHOST", "--splash", "SMALL", good},
          "names the bitmap GHOST, which is not given"},
         {{"write", bare, out, "--config", "SplashScreen=640x480"}, "names no bitmap"},
@@ -361,7 +368,7 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         // 8-bit texts: a character the ANSI code page lacks is refused, not stored as '?'.
         {{"write", bare, out, "--launch-line", "Zorbit\xe2\x98\x83.nuv"},
          "the launch line \"Zorbit\\u2603.nuv\" holds a character that the ANSI code page"},
-        {{"write", bare, out, "--config", "SplashScreenTitle=\xc5\x81\xc3\xb3d\xc5\xba"}, "the CONFIG"},
+        {{"write", bare, out, "--config", "SplashScreenTitle=\xc5\x81\xc3\xb3" "d\xc5\xba"}, "the CONFIG"},
         {{"list", good}, "cannot open"},
     };
     size_t files_before = folder_names(dir.path()).size();
@@ -604,5 +611,51 @@ TEST_F(NuvTailor, BuildCopyReadsBackAsTheToolCopy)
         std::vector<uint32_t> from_tool = windows_icon_pixels(utf16(at("App.exe")), size, error_a);
         EXPECT_EQ("", pixel_mismatch(expected_icon_pixels(size), from_tool, size)) << size << " " << error_a;
         EXPECT_EQ(from_tool, windows_icon_pixels(utf16(built), size, error_b)) << size << " " << error_b;
+    }
+}
+
+TEST_F(NuvTailor, ExplainNamesTheRuntimeAndWarnsOfA32BitOne)
+{
+    // A bundled runtime whose javaw.exe is a 32-bit program, beside the copy.
+    ASSERT_TRUE(install("vm_standin.exe", at("runtime\\bin\\javaw.exe")));
+    ASSERT_TRUE(write_file(at("nuv.jar"), "jar"));
+    const std::string javaw = at("runtime\\bin\\javaw.exe");
+    for (const char* bits : {"", "|JavaVMBits=32", "|JavaVMBits=64"}) {
+        std::string copy = at("Zorbit.exe");
+        run_result w = run({"write", built_file("tailored_bare.exe"), copy, "--launch-line", "Zorbit.nuv", "--config",
+                            std::string("UseJavaVM=true|JavaRuntimeDir=runtime") + bits});
+        ASSERT_EQ(0u, w.exit_code) << bits << "\n" << w.output;
+        run_result text = run({"explain", copy});
+        run_result json = run({"explain", "--json", copy});
+        ASSERT_EQ(0u, text.exit_code) << text.output;
+        ASSERT_EQ(0u, json.exit_code) << json.output;
+        const std::string warning = "warning: the Java runtime " + javaw +
+                                    " is a 32-bit program: java_nuv64.dll loads only in a 64-bit Java runtime; "
+                                    "JavaVMBits=64 passes such runtimes over\n";
+        if (std::string(bits) == "|JavaVMBits=64") {
+            // Passed over, and nothing else to find: the native VM's message.
+            EXPECT_NE(std::string::npos,
+                      text.output.find("java search: JavaRuntimeDir: passed over " + javaw +
+                                       ": a 32-bit program, JavaVMBits is 64\n"))
+                << text.output;
+            EXPECT_EQ(std::string::npos, text.output.find("warning: ")) << text.output;
+            EXPECT_NE(std::string::npos, json.output.find("\"java_runtime\": null,\n  \"warnings\": [],"))
+                << json.output;
+            continue;
+        }
+        EXPECT_NE(std::string::npos, text.output.find("java runtime: " + javaw + " from JavaRuntimeDir, a 32-bit program\n"))
+            << bits << "\n" << text.output;
+        EXPECT_NE(std::string::npos, text.output.find(warning)) << bits << "\n" << text.output;
+        // No registry value of Java is read once the bundled runtime is taken.
+        EXPECT_EQ(std::string::npos, text.output.find("JavaSoft")) << text.output;
+        std::string escaped;
+        for (char c : javaw)
+            escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        EXPECT_NE(std::string::npos, json.output.find("\"java_runtime\": {\"program\": \"" + escaped +
+                                                      "\", \"source\": \"JavaRuntimeDir\", \"bits\": 32},"))
+            << json.output;
+        EXPECT_NE(std::string::npos, json.output.find("\"warnings\": [\"the Java runtime " + escaped + " is a 32-bit"))
+            << json.output;
+        EXPECT_NE(std::string::npos, text.output.find("start program: " + javaw + "\n")) << text.output;
     }
 }

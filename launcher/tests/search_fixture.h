@@ -16,13 +16,20 @@ const char java_version[] = "nuv-test";
 
 class LauncherSearch : public ::testing::Test {
 protected:
-    void SetUp() override { set_vm_exit_code(0); }
+    // A JAVA_HOME of the machine running the tests is no runtime of theirs.
+    void SetUp() override
+    {
+        set_vm_exit_code(0);
+        SetEnvironmentVariableA("JAVA_HOME", nullptr);
+    }
 
     // Later settings may live in keys the earlier ones made.
     void TearDown() override
     {
         while (!settings.empty())
             settings.pop_back();
+        while (!settings_64.empty())
+            settings_64.pop_back();
     }
 
     void install_launcher(const char* copy)
@@ -42,6 +49,19 @@ protected:
             HKEY_LOCAL_MACHINE, std::string(java_key) + "\\" + java_version, "JavaHome", home));
         for (auto& setting : settings)
             ASSERT_TRUE(setting->ok());
+    }
+
+    // A 64-bit Java runtime at home registered under SOFTWARE\JavaSoft\<key>
+    // of the 64-bit registry view only.
+    void install_java_64(const std::string& key, const std::string& home)
+    {
+        ASSERT_TRUE(install(VM_STANDIN64, home + "\\bin\\javaw.exe"));
+        std::string path = "SOFTWARE\\JavaSoft\\" + key;
+        settings_64.push_back(std::make_unique<registry_64_setting>(path, "CurrentVersion", java_version));
+        ASSERT_TRUE(settings_64.back()->ok()) << path << " is not in the 64-bit view alone";
+        settings_64.push_back(
+            std::make_unique<registry_64_setting>(path + "\\" + java_version, "JavaHome", home));
+        ASSERT_TRUE(settings_64.back()->ok()) << path << "\\" << java_version << " is not in the 64-bit view alone";
     }
 
     void set_installed_vm(const std::string& value)
@@ -67,4 +87,5 @@ protected:
     std::string nuvw = folder / "nuvw.exe";
     std::string javaw = java / "bin\\javaw.exe";
     std::vector<std::unique_ptr<registry_setting>> settings;
+    std::vector<std::unique_ptr<registry_64_setting>> settings_64;
 };

@@ -81,7 +81,8 @@ bool make_folders(const std::string& path)
 bool install(const std::string& built_name, const std::string& path)
 {
     make_folders(path.substr(0, path.find_last_of('\\')));
-    return CopyFileA(built_file(built_name).c_str(), path.c_str(), FALSE) != 0;
+    std::string source = built_name.find(':') != std::string::npos ? built_name : built_file(built_name);
+    return CopyFileA(source.c_str(), path.c_str(), FALSE) != 0;
 }
 
 bool write_file(const std::string& path, const std::string& contents)
@@ -268,6 +269,54 @@ registry_setting::~registry_setting()
     }
     for (auto key = created_.rbegin(); key != created_.rend(); ++key)
         RegDeleteKeyA(root_, key->c_str());
+}
+
+namespace {
+
+bool key_in_view(const std::string& key, REGSAM view)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+// The 64-bit reg.exe with arguments; true when it ends with 0. A 32-bit
+// program reaches the 64-bit system folder as "sysnative".
+bool reg64(const std::string& arguments)
+{
+    const char program[] = "C:\\windows\\sysnative\\reg.exe";
+    child_process child;
+    if (!child.start(program, wide(std::string("reg.exe ") + arguments), CREATE_NO_WINDOW))
+        return false;
+    DWORD code = 1;
+    return child.wait(30000, &code) && code == 0;
+}
+
+}  // namespace
+
+registry_64_setting::registry_64_setting(const std::string& key, const char* name, const std::string& data)
+{
+    for (size_t at = key.find('\\');; at = key.find('\\', at + 1)) {
+        std::string part = key.substr(0, at);
+        if (!key_in_view(part, KEY_WOW64_64KEY)) {
+            created_ = part;
+            break;
+        }
+        if (at == std::string::npos)
+            break;
+    }
+    std::string value = name ? std::string("/v \"") + name + "\"" : std::string("/ve");
+    if (!reg64("add \"HKLM\\" + key + "\" " + value + " /t REG_SZ /d \"" + data + "\" /f"))
+        return;
+    ok_ = key_in_view(key, KEY_WOW64_64KEY) && !key_in_view(key, KEY_WOW64_32KEY);
+}
+
+registry_64_setting::~registry_64_setting()
+{
+    if (!created_.empty())
+        reg64("delete \"HKLM\\" + created_ + "\" /f");
 }
 
 bool add_resource(const std::string& exe, const char* type, const char* name,

@@ -26,7 +26,8 @@ private:
 // The path of a program built beside the test program.
 std::string built_file(const std::string& name);
 
-// Copies a built program to path, making the folders on the way.
+// Copies a built program (a name beside the test program, or a full path) to
+// path, making the folders on the way.
 bool install(const std::string& built_name, const std::string& path);
 bool write_file(const std::string& path, const std::string& contents);
 bool make_folders(const std::string& path);
@@ -92,6 +93,23 @@ private:
     std::string name_;
     bool default_value_;
     std::vector<std::string> created_;  // keys made, outermost first
+    bool ok_ = false;
+};
+
+// A string value of HKEY_LOCAL_MACHINE in the 64-bit registry view, written
+// as a 64-bit installer writes it: by the 64-bit reg.exe. ok() only when the
+// key is then in the 64-bit view and not in the 32-bit one. The outermost key
+// made for it goes afterwards, with what lies below it.
+class registry_64_setting {
+public:
+    registry_64_setting(const std::string& key, const char* name, const std::string& data);
+    ~registry_64_setting();
+    registry_64_setting(const registry_64_setting&) = delete;
+    registry_64_setting& operator=(const registry_64_setting&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::string created_;  // the outermost key made, or empty
     bool ok_ = false;
 };
 

@@ -1,6 +1,6 @@
 # The main job's pieces: Zorbit started by its launcher end to end (its own
 # prefix and screen, one run at a time), the launcher's answers to bad
-# set-ups, and the release archive.
+# set-ups, Zorbit on a runtime it ships itself, and the release archive.
 foreach(code 0 7)
   add_test(NAME demo.ZorbitEndToEnd_exit_${code} COMMAND ${NUV_SOURCE_DIR}/tools/demo ${code})
   set_tests_properties(demo.ZorbitEndToEnd_exit_${code} PROPERTIES
@@ -13,5 +13,8 @@ foreach(bad no-java javaw-exits)
     TIMEOUT 300 RESOURCE_LOCK nuv_demo PASS_REGULAR_EXPRESSION "demo: SUCCESS" FAIL_REGULAR_EXPRESSION "demo: FAILED")
   nuv_uses_prefixes(demo.BadSetup_${bad})
 endforeach()
+add_test(NAME demo.BundledRuntime COMMAND ${NUV_SOURCE_DIR}/tools/demo --bundled-runtime 5)
+set_tests_properties(demo.BundledRuntime PROPERTIES
+  TIMEOUT 300 RESOURCE_LOCK nuv_demo PASS_REGULAR_EXPRESSION "demo: SUCCESS" FAIL_REGULAR_EXPRESSION "demo: FAILED")
 add_test(NAME release.ArchiveHoldsTheDeliverables COMMAND ${NUV_SOURCE_DIR}/tools/check-release)
 set_tests_properties(release.ArchiveHoldsTheDeliverables PROPERTIES TIMEOUT 120)

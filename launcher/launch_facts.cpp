@@ -1,0 +1,126 @@
+#include "launch_facts.h"
+
+#include <cwchar>
+
+#include "shown_text.h"
+#include "splash_bitmap.h"
+#include "splash.h"
+#include "splash_choice.h"
+#include "version_info.h"
+#include "win32_launcher.h"
+
+bool noting_system::is_file(const std::string& path)
+{
+    bool found = inner_.is_file(path);
+    sink_.fact("file", path + (found ? ": found" : ": missing"));
+    return found;
+}
+
+bool noting_system::read_registry(registry_root root, const std::string& key, const char* value,
+                                  std::string* text)
+{
+    bool ok = inner_.read_registry(root, key, value, text);
+    const char* top = root == registry_root::classes_root      ? "HKEY_CLASSES_ROOT\\"
+                      : root == registry_root::local_machine_64 ? "HKEY_LOCAL_MACHINE (64-bit view)\\"
+                                                                : "HKEY_LOCAL_MACHINE\\";
+    std::string name = top + key + "\\" + (value ? value : "(default)");
+    sink_.fact("registry", name + (ok ? " = " + shown(*text) : ": not found"));
+    return ok;
+}
+
+int noting_system::program_bits(const std::string& path)
+{
+    int bits = inner_.program_bits(path);
+    sink_.fact("program kind", path + ": " + (bits ? std::to_string(bits) + "-bit program" : "no 32-bit or 64-bit program"));
+    return bits;
+}
+
+bool noting_system::environment(const char* name, std::string* value)
+{
+    bool set = inner_.environment(name, value);
+    sink_.fact("environment", std::string(name) + (set ? " = " + shown(*value) : ": not set"));
+    return set;
+}
+
+void noting_system::show_splash()
+{
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    sink_.fact("splash", "screen " + std::to_string(width) + "x" + std::to_string(height));
+    if (!config_) {
+        sink_.fact("splash", "none: the copy has no CONFIG");
+    } else {
+        splash_plan plan = plan_splash(module_, *config_, width, height);
+        if (!plan.entry) {
+            sink_.fact("splash", "none: no SplashScreen entry");
+        } else {
+            const splash_entry& e = *plan.entry;
+            sink_.fact("splash", "entry chosen: " + std::to_string(e.width) + "x" + std::to_string(e.height) +
+                                     ";" + e.name);
+            if (!plan.data) {
+                sink_.fact("splash", "none: the copy holds no bitmap " + shown(e.name));
+            } else if (plan.fault != bmp_fault::none) {
+                sink_.fact("splash", "none: bitmap " + e.name + " refused: " + bmp_fault_text(plan.fault));
+            } else {
+                sink_.fact("splash", "shown: bitmap " + e.name + " " + std::to_string(plan.layout.width) + "x" +
+                                         std::to_string(plan.layout.height) + ", " +
+                                         std::to_string(plan.layout.bit_count) + " bits, title " +
+                                         shown(config_value(config_, "SplashScreenTitle", "My Splash Screen")));
+            }
+        }
+    }
+    inner_.show_splash();
+}
+
+void noting_system::show_error(const char* text, const char* title)
+{
+    sink_.fact("message box title", title);
+    sink_.fact("message box text", text);
+    inner_.show_error(text, title);
+}
+
+namespace {
+
+// ", product \"Zorbit\" version \"1.2\"" from the copy's version strings, or
+// nothing when it names neither.
+std::string product_of(HMODULE copy)
+{
+    HRSRC found = FindResourceA(copy, MAKEINTRESOURCEA(VS_VERSION_INFO), RT_VERSION);
+    HGLOBAL loaded = found ? LoadResource(copy, found) : nullptr;
+    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    version_contents version;
+    if (!data || !read_version_resource(std::string(data, SizeofResource(copy, found)), version))
+        return "";
+    std::wstring name, product_version, file_version;
+    for (const auto& s : version.strings) {
+        if (s.key == L"ProductName")
+            name = s.value;
+        else if (s.key == L"ProductVersion")
+            product_version = s.value;
+        else if (s.key == L"FileVersion")
+            file_version = s.value;
+    }
+    const std::wstring& v = product_version.empty() ? file_version : product_version;
+    return (name.empty() ? "" : ", product " + shown(name)) + (v.empty() ? "" : ", version " + shown(v));
+}
+
+}  // namespace
+
+void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, const config_table* config,
+               const wchar_t* user_text, const narrow_text& line)
+{
+    sink.fact("copy", copy + product_of(module));
+    const char* bytes = nullptr;
+    size_t size = 0;
+    const char* line_name = find_launch_line(module, &bytes, &size);
+    sink.fact("launch line", line_name ? std::string(line_name) + " " + shown(std::string(bytes, size)) : "none");
+    if (!config) {
+        sink.fact("config", "none");
+    } else {
+        for (int i = 0; i < config->count; ++i)
+            sink.fact("config", config->keys[i] + "=" + config->values[i]);
+    }
+    wide_text user;
+    user.append(user_text, wcslen(user_text));
+    sink.fact("user arguments", shown(narrow_line(user).str()));
+    sink.fact("merged line", shown(line.str()));
+}

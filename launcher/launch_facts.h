@@ -1,0 +1,55 @@
+// The facts of one start, one a line, as nuv-tailor explain prints them and
+// the launcher writes them to the file named by NUV_LAUNCHER_LOG: both tell
+// what the same decision code read, found and chose.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "command_line.h"
+#include "config.h"
+#include "launch.h"
+
+class fact_sink {
+public:
+    virtual ~fact_sink() = default;
+    virtual void fact(const std::string& topic, const std::string& text) = 0;
+};
+
+// A launch_system that tells every file looked for, registry value and
+// environment variable read, program kind asked, decision noted, the splash
+// on this screen and the message box, and leaves the work to inner. Starts
+// are told by inner, which alone knows whether one happened.
+class noting_system : public launch_system {
+public:
+    noting_system(launch_system& inner, fact_sink& sink, HMODULE module, const config_table* config)
+        : inner_(inner), sink_(sink), module_(module), config_(config)
+    {
+    }
+
+    bool is_file(const std::string& path) override;
+    bool read_registry(registry_root root, const std::string& key, const char* value,
+                       std::string* text) override;
+    int program_bits(const std::string& path) override;
+    bool environment(const char* name, std::string* value) override;
+    void show_splash() override;
+    bool run(const std::string& program, const std::string& command_line, int* exit_code) override
+    {
+        return inner_.run(program, command_line, exit_code);
+    }
+    void show_error(const char* text, const char* title) override;
+    void note(const char* topic, const std::string& fact) override { sink_.fact(topic, fact); }
+    void found_java_runtime(const java_runtime& runtime) override { inner_.found_java_runtime(runtime); }
+
+private:
+    launch_system& inner_;
+    fact_sink& sink_;
+    HMODULE module_;
+    const config_table* config_;
+};
+
+// The facts before the decisions: the copy, its launch line and CONFIG, the
+// user's arguments and the merged line.
+void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, const config_table* config,
+               const wchar_t* user_text, const narrow_text& line);
