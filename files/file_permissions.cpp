@@ -48,6 +48,12 @@ DWORD attributes_after_set(DWORD current, uint32_t flags, uint32_t clear_flags, 
     return attributes;
 }
 
+bool is_full_control(ACCESS_MASK mask)
+{
+    // A stored entry holds GENERIC_ALL mapped to the file's rights.
+    return (mask & GENERIC_ALL) || (mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS;
+}
+
 TRUSTEE_TYPE trustee_type_of(SID_NAME_USE use)
 {
     switch (use) {
@@ -170,7 +176,7 @@ uint32_t grant_users_full_access(text_view path, const security_calls& calls)
             const EXPLICIT_ACCESS_W& e = raw_entries[i];
             if (e.Trustee.TrusteeForm == grant.Trustee.TrusteeForm && e.Trustee.ptstrName &&
                 EqualSid(static_cast<PSID>(e.Trustee.ptstrName), users) &&
-                e.grfAccessMode == grant.grfAccessMode && e.grfAccessPermissions == grant.grfAccessPermissions)
+                e.grfAccessMode == grant.grfAccessMode && is_full_control(e.grfAccessPermissions))
                 return users_full_access_bit;
         }
     }

@@ -491,6 +491,61 @@ TEST_F(Tfile, UsersGrantFailuresPrintTheirLine)
     EXPECT_EQ(counted_calls::set_entries, 0);
 }
 
+// On Windows the stored entry carries the generic right mapped to the file's
+// own rights (FILE_ALL_ACCESS), as GetExplicitEntriesFromAcl reports it;
+// Wine keeps no entry, so the entry list is a stand-in here.
+struct stored_users_entry {
+    static inline ACCESS_MASK mask = 0;
+    static inline ACCESS_MODE mode = GRANT_ACCESS;
+
+    static DWORD entries(PACL, ULONG* count, PEXPLICIT_ACCESS_W* out)
+    {
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD sid_size = sizeof sid;
+        CreateWellKnownSid(WinBuiltinUsersSid, nullptr, sid, &sid_size);
+        auto* block = static_cast<BYTE*>(LocalAlloc(LPTR, sizeof(EXPLICIT_ACCESS_W) + sid_size));
+        auto* entry = reinterpret_cast<EXPLICIT_ACCESS_W*>(block);
+        std::copy(sid, sid + sid_size, block + sizeof(EXPLICIT_ACCESS_W));
+        entry->grfAccessPermissions = mask;
+        entry->grfAccessMode = mode;
+        entry->grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+        entry->Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        entry->Trustee.TrusteeType = TRUSTEE_IS_ALIAS;
+        entry->Trustee.ptstrName = reinterpret_cast<LPWSTR>(block + sizeof(EXPLICIT_ACCESS_W));
+        *count = 1;
+        *out = entry;
+        return ERROR_SUCCESS;
+    }
+};
+
+TEST_F(Tfile, UsersGrantFoundInEitherFormOfFullControl)
+{
+    make_file("held");
+    std::string path = at("held");
+    const struct {
+        ACCESS_MASK mask;
+        ACCESS_MODE mode;
+        bool written;
+    } cases[] = {
+        {FILE_ALL_ACCESS, GRANT_ACCESS, false},
+        {GENERIC_ALL, GRANT_ACCESS, false},
+        {FILE_GENERIC_READ | FILE_GENERIC_WRITE, GRANT_ACCESS, true},
+        {FILE_ALL_ACCESS & ~WRITE_DAC, GRANT_ACCESS, true},
+        {FILE_ALL_ACCESS, DENY_ACCESS, true},
+    };
+    for (const auto& c : cases) {
+        counted_calls::reset();
+        security_calls calls = counted_calls::make();
+        calls.get_explicit_entries = stored_users_entry::entries;
+        stored_users_entry::mask = c.mask;
+        stored_users_entry::mode = c.mode;
+        std::string out = standard_output_of(
+            [&] { EXPECT_EQ(grant_users_full_access(text_view(path.c_str()), calls), users_full_access_bit); });
+        EXPECT_EQ(counted_calls::set_named, c.written ? 1 : 0) << std::hex << c.mask << " mode " << c.mode;
+        EXPECT_EQ(out, "");
+    }
+}
+
 // ---- Volumes ----
 
 TEST(VolumeText, GroupsPresentOrNot)
