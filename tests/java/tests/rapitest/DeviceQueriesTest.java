@@ -275,6 +275,43 @@ class DeviceQueriesTest {
         assertEquals(list("kept"), none);
     }
 
+    static int lines(String log, String line) {
+        int n = 0;
+        for (String l : log.split("\n")) {
+            if (l.equals(line)) {
+                n++;
+            }
+        }
+        return n;
+    }
+
+    /** Each search the device began (a CeFindFirstFile that found something) is ended with CeFindClose. */
+    @Test
+    void everySearchBegunIsClosed() throws Exception {
+        listFolder();
+        String[][] controls = {
+            {"log=1"},
+            {"log=1", "fail=CeFindFirstFile:5"},
+            {"log=1", "fail=CeFindClose:6"},
+            {"log=1", "fail=CeFindAllFiles:5"},
+        };
+        int[] begun = {4, 0, 4, 4};
+        for (int c = 0; c < controls.length; c++) {
+            EmulatedDevice.control(controls[c]);
+            EmulatedDevice.clearCalls();
+            Rapi.getFileSpecs(list("\\List\\a.txt", "\\List\\none", "\\NoFolder\\x", "\\List\\sub",
+                    "\\List\\*.txt", "\\List\\a.txt"), list());
+            Rapi.listAllFiles("\\List", "", new Vector<>(), true, true, false);
+            Rapi.listAllFiles("\\List", "*.txt", new Vector<>(), true, true, false);
+            Rapi.listAllFiles("\\NoSuchFolder", "", new Vector<>(), true, true, false);
+            String calls = EmulatedDevice.calls();
+            String what = String.join(" ", controls[c]);
+            assertEquals(6, lines(calls, "CeFindFirstFile"), what);
+            assertEquals(begun[c], lines(calls, "CeFindFirstFile found"), what);
+            assertEquals(begun[c], lines(calls, "CeFindClose"), what);
+        }
+    }
+
     @Test
     void systemInformationAndSpecialFolders() throws Exception {
         DeviceInfo info = new DeviceInfo();
