@@ -2,6 +2,7 @@
 
 #include "core/tbuffer.h"
 #include "core/unique_win32.h"
+#include "core/utf.h"
 
 const permission_mapping permission_table[6] = {
     {0x1000, FILE_ATTRIBUTE_HIDDEN},
@@ -139,6 +140,9 @@ const security_calls system_security_calls = {system_get_named, system_set_named
 
 uint32_t grant_users_full_access(text_view path, const security_calls& calls)
 {
+    // The security calls would see the path cut short at the NUL.
+    if (holds_nul(path))
+        return 0;
     PSID owner = nullptr;
     PACL dacl = nullptr;
     unique_local descriptor;

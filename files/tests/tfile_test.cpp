@@ -328,6 +328,51 @@ TEST_F(Tfile, StreamOpenFailures)
     s->close();
 }
 
+// U+0000 in Java text is C0 80 in modified UTF-8: checks of the text see it
+// whole, but Windows would see the path end at it. Such a path names nothing.
+TEST_F(Tfile, APathHoldingNulNamesNothing)
+{
+    make_file("abc", 3);
+    make_dir("dir");
+    const std::string nul = "\xc0\x80";
+    tfile dir(text_view(root.c_str()));
+    EXPECT_EQ(file("a*" + nul + "\\b").fileLength(), -1) << "what the wildcard check is to stop";
+    EXPECT_EQ(file("abc" + nul + "x").fileLength(), -1);
+    EXPECT_EQ(dir.fileLength(text_view(("abc" + nul + "x").c_str())), -1);
+    EXPECT_EQ(file("abc" + nul + "x").getInfo(), 0);
+    EXPECT_EQ(dir.getInfo(text_view(("abc" + nul).c_str())), 0);
+    EXPECT_FALSE(tfile(text_view(("x.bat" + nul + ".exe").c_str())).isExecutable());
+    EXPECT_TRUE(tfile(text_view("x.bat.exe")).isExecutable());
+    EXPECT_EQ(file("abc" + nul + "x").getSetPermissionsAndFlags(permissions_read, 0xFFFFFFFF, 0), 0u);
+    EXPECT_EQ(file("abc" + nul + "x").getSetPermissionsAndFlags(permissions_set, 0x8000, 0), 0u);
+    EXPECT_EQ(attributes("abc") & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(file("abc" + nul + "x").getSetPermissionsAndFlags(permissions_set, users_full_access_bit, 0), 0u);
+    EXPECT_FALSE(file("new" + nul + "x").createNewFile());
+    EXPECT_FALSE(exists("new"));
+    EXPECT_FALSE(file("made" + nul + "x").createDirectory());
+    EXPECT_FALSE(exists("made"));
+    // Deleting what is not there counts as done; the cut path stays.
+    file("abc" + nul + "x").deleteFile();
+    file("dir" + nul + "x").deleteFile();
+    EXPECT_TRUE(exists("abc"));
+    EXPECT_TRUE(exists("dir"));
+    EXPECT_FALSE(file("abc" + nul + "x").renameTo(file("moved")));
+    EXPECT_FALSE(file("abc").renameTo(file("moved" + nul + "x")));
+    EXPECT_TRUE(exists("abc"));
+    EXPECT_FALSE(exists("moved"));
+    terror* error = nullptr;
+    EXPECT_EQ(file("abc" + nul + "x").openRandomStream("w", &error), nullptr);
+    release(error);
+    error = nullptr;
+    EXPECT_EQ(file("abc" + nul + "x").openInputStream(&error), nullptr);
+    release(error);
+    EXPECT_EQ(file("abc").fileLength(), 3) << "not truncated";
+    int32_t count = -1;
+    tfile_entry** entries = dir.listFiles(text_view(("a*" + nul + "x").c_str()), 0, &count);
+    EXPECT_EQ(count, 0);
+    free_file_list(entries, count);
+}
+
 // ---- The Users grant ----
 
 // The security calls around the real ones: counted, able to fail a writing
