@@ -357,6 +357,79 @@ TEST_F(SerialPort, AWaitingReadLetsAWriterAndACloseThrough)
     EXPECT_FALSE(error_text(*stream.get()).empty());
 }
 
+// A long write on a slow line (the peer drains 2 KiB every 100 ms, so most
+// 1 ms slices of the write take little or nothing): purge, flow control, a
+// flush, a waiting reader and a close each get in within a bound, and the
+// write ends once the port is closed. Windows does not hand a critical
+// section to a waiting thread on leave, so a writer that takes it again at
+// once would keep them out for the whole write; Wine hands it over, so there
+// this holds with or without the writer's yield. (The pty pair's socat copies
+// in blocks of 8 KiB and stalls the other direction while one block waits
+// for the slow peer: the reader's bound allows for that.)
+TEST_F(SerialPort, ALongWriteOnASlowLineLetsOthersIn)
+{
+    tref_ptr<tserial_port> port(open_port());
+    tref_ptr<spStream> stream(port->getStream());
+    std::atomic<bool> draining{true};
+    std::atomic<size_t> drained{0};
+    std::thread drain([&] {
+        std::vector<unsigned char> chunk(2048);
+        while (draining) {
+            DWORD n = 0;
+            if (ReadFile(rig.peer, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr))
+                drained += n;
+            Sleep(100);
+        }
+    });
+    std::vector<unsigned char> out = every_byte(256 * 1024);
+    std::atomic<int> written{-1};
+    std::atomic<bool> writing{false};
+    std::thread writer([&] {
+        writing = true;
+        written = stream->write(out.data(), static_cast<int32_t>(out.size())) ? 1 : 0;
+    });
+    while (!writing)
+        Sleep(1);
+    // Past what the pty pair buffers: from here on the line is slow.
+    DWORD start = GetTickCount();
+    while (drained < 8192 && GetTickCount() - start < 10000)
+        Sleep(10);
+    ASSERT_EQ(-1, written.load()) << "the line is not slow enough to show anything";
+
+    auto bounded = [](const char* what, DWORD bound, auto call) {
+        DWORD t0 = GetTickCount();
+        call();
+        EXPECT_LT(GetTickCount() - t0, bound) << what << " behind a long write";
+    };
+    bounded("purge", 500, [&] { EXPECT_TRUE(port->purge(PURGE_RXCLEAR)); });
+    bounded("flow control", 500, [&] { EXPECT_TRUE(port->setFlowControl(-1)); });
+    bounded("flush", 500, [&] { stream->flush(); });
+
+    std::atomic<int32_t> got{99};
+    std::thread reader([&] {
+        unsigned char b = 0;
+        got = stream->read(&b, 1);
+    });
+    Sleep(50);
+    unsigned char request = 'q';
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(rig.peer, &request, 1, &n, nullptr));
+    bounded("a reader", 2000, [&] {
+        DWORD t0 = GetTickCount();
+        while (got == 99 && GetTickCount() - t0 < 3000)
+            Sleep(1);
+    });
+    EXPECT_EQ(1, got.load());
+
+    EXPECT_EQ(-1, written.load()) << "the write ended before the close";
+    bounded("close", 500, [&] { port->closePort(); });
+    bounded("the write's end", 1000, [&] { writer.join(); });
+    EXPECT_EQ(0, written.load());
+    draining = false;
+    drain.join();
+    reader.join();
+}
+
 TEST_F(SerialPort, FailingReadersAndWritersEachReplaceTheirOwnError)
 {
     tref_ptr<tserial_port> port(open_port());
