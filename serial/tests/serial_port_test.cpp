@@ -357,6 +357,36 @@ TEST_F(SerialPort, AWaitingReadLetsAWriterAndACloseThrough)
     EXPECT_FALSE(error_text(*stream.get()).empty());
 }
 
+// The port's lock counts the threads waiting to enter it; a holder that left
+// and yields returns only once a waiting thread has had its turn (or at
+// once when none waits).
+TEST(PortLock, AYieldingHolderLetsTheWaiterIn)
+{
+    tport_lock lock;
+    DWORD t0 = GetTickCount();
+    lock.yield_to_waiters();
+    EXPECT_LT(GetTickCount() - t0, 20u) << "nobody waits";
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> entered{false};
+        lock.enter();
+        std::thread waiter([&] {
+            tport_guard guard(lock);
+            entered = true;
+        });
+        while (lock.waiting() == 0)
+            Sleep(0);
+        EXPECT_EQ(1, lock.waiting());
+        lock.leave();
+        lock.yield_to_waiters();
+        EXPECT_EQ(0, lock.waiting()) << "round " << round;
+        // The waiter had its turn before this holder came back.
+        lock.enter();
+        EXPECT_TRUE(entered.load()) << "round " << round;
+        lock.leave();
+        waiter.join();
+    }
+}
+
 // A long write on a slow line (the peer drains 2 KiB every 100 ms, so most
 // 1 ms slices of the write take little or nothing): purge, flow control, a
 // flush, a waiting reader and a close each get in within a bound, and the
