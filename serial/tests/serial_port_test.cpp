@@ -460,6 +460,61 @@ TEST_F(SerialPort, ALongWriteOnASlowLineLetsOthersIn)
     reader.join();
 }
 
+// A reader and a writer busy on the port while another thread closes it and
+// at once opens a file, whose handle may take the port handle's value: the
+// close takes the port's lock, so neither ever reaches the file through a
+// handle value it read before the close.
+TEST_F(SerialPort, ACloseNeverLeavesAHandleToTheNextFile)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring name = std::wstring(temp) + L"nuv-serial-close-" + std::to_wstring(GetCurrentProcessId());
+    const char content[] = "the file's own bytes";
+    const DWORD size = sizeof content - 1;
+    int reused = 0;
+    for (int round = 0; round < 300; ++round) {
+        tref_ptr<tserial_port> port(open_port());
+        tref_ptr<spStream> stream(port->getStream());
+        HANDLE port_handle = port->portHandle;
+        std::atomic<int32_t> read_result{99};
+        std::atomic<bool> writing{true};
+        std::thread reader([&] {
+            unsigned char b[64];
+            read_result = stream->read(b, sizeof b);
+        });
+        std::thread writer([&] {
+            std::vector<unsigned char> out = every_byte(64);
+            while (writing && stream->write(out.data(), static_cast<int32_t>(out.size()))) {
+            }
+        });
+        Sleep(static_cast<DWORD>(round % 13));
+        port->closePort();
+        HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        if (file == port_handle)
+            ++reused;
+        DWORD n = 0;
+        ASSERT_TRUE(WriteFile(file, content, size, &n, nullptr));
+        SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+        reader.join();
+        writing = false;
+        writer.join();
+        EXPECT_EQ(0, read_result.load()) << "round " << round << ": the reader read the file";
+        char back[64] = {};
+        SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+        ASSERT_TRUE(ReadFile(file, back, sizeof back, &n, nullptr));
+        EXPECT_EQ(std::string(content, size), std::string(back, n)) << "round " << round << ": written into the file";
+        CloseHandle(file);
+        release(stream->takeError());
+        rig.read(65536, 30);
+        if (HasFailure())
+            break;
+    }
+    DeleteFileW(name.c_str());
+    RecordProperty("handle values reused", reused);
+}
+
 TEST_F(SerialPort, FailingReadersAndWritersEachReplaceTheirOwnError)
 {
     tref_ptr<tserial_port> port(open_port());
