@@ -92,3 +92,13 @@ int32_t utf8_character_count(const char* bytes, uint32_t n)
     }
     return count < 0 ? 0 : static_cast<int32_t>(count);
 }
+
+bool holds_nul(const char* bytes, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == 0 || (b == 0xC0 && i + 1 < n && static_cast<unsigned char>(bytes[i + 1]) == 0x80))
+            return true;
+    }
+    return false;
+}

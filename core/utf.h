@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/text_view.h"
+
 // Bytes needed for n units, added to the bytes counted before them. The sum
 // is 64-bit: 2^31 units can take three times as many bytes.
 uint64_t modified_utf8_length(const wchar_t* units, uint32_t n, uint64_t before = 0);
@@ -28,3 +30,12 @@ void decode_modified_utf8(const char* bytes, uint32_t n, wchar_t* out);
 // the byte count less 1 for every 110xxxxx and 2 for every 1110xxxx byte,
 // never below 0.
 int32_t utf8_character_count(const char* bytes, uint32_t n);
+
+// Whether UTF-8 text holds U+0000: a NUL byte within its n bytes, or the two
+// bytes C0 80 that stand for it in modified UTF-8. Its UTF-16 form would end
+// there, so such a text names no file, key or value.
+bool holds_nul(const char* bytes, uint32_t n);
+inline bool holds_nul(text_view text)
+{
+    return text.text && holds_nul(text.text, text.size());
+}

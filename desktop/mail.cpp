@@ -5,6 +5,7 @@
 #include "bridge/java_exceptions.h"
 #include "bridge/java_strings.h"
 #include "bridge/native_frame.h"
+#include "core/system_library.h"
 #include "core/tconstant_string.h"
 
 bool append_ansi_of_utf8(tchar_buffer& out, text_view utf8)
@@ -116,8 +117,10 @@ LPMAPISENDMAIL mapiSendMail = nullptr;
 BOOL CALLBACK load_mapi(INIT_ONCE*, void* ran, void**)
 {
     *static_cast<bool*>(ran) = true;
-    // Never freed: the entry point is kept for the life of the process.
-    HMODULE library = LoadLibraryA("MAPI32.DLL");
+    // Never freed: the entry point is kept for the life of the process. Not
+    // the plain search, which would run a MAPI32.DLL planted in the current
+    // folder or along PATH.
+    HMODULE library = load_system_library("MAPI32.DLL");
     if (!library) {
         mapi_outcome = mapi_state::no_library;
         return TRUE;

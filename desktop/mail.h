@@ -1,5 +1,6 @@
-// E-mail through Simple MAPI: MAPI32.DLL is loaded on first use and its
-// MAPISendMail given the whole message in one call.
+// E-mail through Simple MAPI: MAPI32.DLL is loaded on first use, as a
+// system library (load_system_library), and its MAPISendMail given the
+// whole message in one call.
 #pragma once
 #include <windows.h>
 #include <mapi.h>

@@ -2,6 +2,7 @@
 
 #include "core/tbuffer.h"
 #include "core/unique_win32.h"
+#include "core/utf.h"
 
 const permission_mapping permission_table[6] = {
     {0x1000, FILE_ATTRIBUTE_HIDDEN},
@@ -46,6 +47,12 @@ DWORD attributes_after_set(DWORD current, uint32_t flags, uint32_t clear_flags, 
     if (attributes == 0 && !directory)
         attributes = FILE_ATTRIBUTE_NORMAL;
     return attributes;
+}
+
+bool is_full_control(ACCESS_MASK mask)
+{
+    // A stored entry holds GENERIC_ALL mapped to the file's rights.
+    return (mask & GENERIC_ALL) || (mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS;
 }
 
 TRUSTEE_TYPE trustee_type_of(SID_NAME_USE use)
@@ -133,6 +140,9 @@ const security_calls system_security_calls = {system_get_named, system_set_named
 
 uint32_t grant_users_full_access(text_view path, const security_calls& calls)
 {
+    // The security calls would see the path cut short at the NUL.
+    if (holds_nul(path))
+        return 0;
     PSID owner = nullptr;
     PACL dacl = nullptr;
     unique_local descriptor;
@@ -170,7 +180,7 @@ uint32_t grant_users_full_access(text_view path, const security_calls& calls)
             const EXPLICIT_ACCESS_W& e = raw_entries[i];
             if (e.Trustee.TrusteeForm == grant.Trustee.TrusteeForm && e.Trustee.ptstrName &&
                 EqualSid(static_cast<PSID>(e.Trustee.ptstrName), users) &&
-                e.grfAccessMode == grant.grfAccessMode && e.grfAccessPermissions == grant.grfAccessPermissions)
+                e.grfAccessMode == grant.grfAccessMode && is_full_control(e.grfAccessPermissions))
                 return users_full_access_bit;
         }
     }

@@ -48,5 +48,9 @@ extern const security_calls system_security_calls;
 // the two ACL-writing failures also print their line to standard output.
 uint32_t grant_users_full_access(text_view path, const security_calls& calls = system_security_calls);
 
+// Whether an entry's mask is full control of a file: GENERIC_ALL as
+// granted, or FILE_ALL_ACCESS as Windows stores and reports it.
+bool is_full_control(ACCESS_MASK mask);
+
 // The trustee type for an account's name use.
 TRUSTEE_TYPE trustee_type_of(SID_NAME_USE use);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/utf.h"
+
 namespace {
 
 const fs_api system_api = {
@@ -22,16 +24,21 @@ const fs_api& api() { return *api_in_use; }
 // The path in both forms a call may need: UTF-16 for the wide call, the
 // UTF-8 bytes themselves (null for an empty path) for the ANSI retry.
 struct fs_path {
-    explicit fs_path(text_view utf8) : wide(utf8)
+    explicit fs_path(text_view utf8) : wide(utf8), names_nothing(holds_nul(utf8))
     {
         uint32_t n = utf8.size();
         if (n)
             narrow_.append_text(text_view(utf8.text, static_cast<int32_t>(n)));
+        if (names_nothing)
+            SetLastError(ERROR_INVALID_NAME);
     }
     const wchar_t* w() const { return wide.text(); }
     const char* a() const { return narrow_.length() ? narrow_.text() : nullptr; }
 
     tunicode_buffer wide;
+    // A path holding U+0000: Windows would see it cut short at the NUL, so
+    // no call is made for it (GetLastError gives ERROR_INVALID_NAME).
+    const bool names_nothing;
 
 private:
     tutf_buffer narrow_;
@@ -112,6 +119,8 @@ void fs_fail_critical_errors()
 HANDLE fs_create_file(text_view path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
     fs_path p(path);
+    if (p.names_nothing)
+        return INVALID_HANDLE_VALUE;
     HANDLE h = api().create_file_w(p.w(), access, share, nullptr, disposition, flags, nullptr);
     if (bad_handle(h) && wide_not_implemented())
         h = api().create_file_a(p.a(), access, share, nullptr, disposition, flags, nullptr);
@@ -126,6 +135,8 @@ HANDLE fs_create_file(text_view path, DWORD access, DWORD share, DWORD dispositi
 HANDLE fs_find_first_file(text_view pattern, WIN32_FIND_DATAW* data)
 {
     fs_path p(pattern);
+    if (p.names_nothing)
+        return INVALID_HANDLE_VALUE;
     HANDLE h = api().find_first_file_w(p.w(), data);
     if (bad_handle(h) && wide_not_implemented()) {
         WIN32_FIND_DATAA a{};
@@ -139,6 +150,8 @@ HANDLE fs_find_first_file(text_view pattern, WIN32_FIND_DATAW* data)
 DWORD fs_get_file_attributes(text_view path)
 {
     fs_path p(path);
+    if (p.names_nothing)
+        return INVALID_FILE_ATTRIBUTES;
     DWORD r = api().get_file_attributes_w(p.w());
     if (r == INVALID_FILE_ATTRIBUTES && wide_not_implemented())
         r = api().get_file_attributes_a(p.a());
@@ -148,6 +161,8 @@ DWORD fs_get_file_attributes(text_view path)
 BOOL fs_delete_file(text_view path)
 {
     fs_path p(path);
+    if (p.names_nothing)
+        return FALSE;
     BOOL r = api().delete_file_w(p.w());
     if (!r && wide_not_implemented())
         r = api().delete_file_a(p.a());
@@ -157,6 +172,8 @@ BOOL fs_delete_file(text_view path)
 BOOL fs_remove_directory(text_view path)
 {
     fs_path p(path);
+    if (p.names_nothing)
+        return FALSE;
     BOOL r = api().remove_directory_w(p.w());
     if (!r && wide_not_implemented())
         r = api().remove_directory_a(p.a());
@@ -166,6 +183,10 @@ BOOL fs_remove_directory(text_view path)
 BOOL fs_move_file(text_view from, text_view to)
 {
     fs_path f(from), t(to);
+    if (f.names_nothing || t.names_nothing) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
     BOOL r = api().move_file_w(f.w(), t.w());
     if (!r && wide_not_implemented())
         r = api().move_file_a(f.a(), t.a());
@@ -175,6 +196,8 @@ BOOL fs_move_file(text_view from, text_view to)
 BOOL fs_create_directory(text_view path)
 {
     fs_path p(path);
+    if (p.names_nothing)
+        return FALSE;
     BOOL r = api().create_directory_w(p.w(), nullptr);
     if (!r && wide_not_implemented())
         r = api().create_directory_a(p.a(), nullptr);
@@ -184,6 +207,8 @@ BOOL fs_create_directory(text_view path)
 DWORD fs_get_full_path_name(text_view path, tutf_buffer& out)
 {
     fs_path p(path);
+    if (p.names_nothing)
+        return 0;
     DWORD size = api().get_full_path_name_w(p.w(), 0, nullptr, nullptr);
     if (size != 0) {
         twchar_buffer storage;
@@ -219,6 +244,8 @@ BOOL fs_get_disk_free_space_ex(text_view path, ULARGE_INTEGER* free_to_caller, U
 {
     fs_fail_critical_errors();
     fs_path p(path);
+    if (p.names_nothing)
+        return FALSE;
     BOOL r = api().get_disk_free_space_ex_w(p.w(), free_to_caller, total, total_free);
     if (!r && wide_not_implemented())
         r = api().get_disk_free_space_ex_a(p.a(), free_to_caller, total, total_free);
@@ -229,6 +256,8 @@ BOOL fs_get_volume_information(text_view root, tutf_buffer& volume_name, tutf_bu
 {
     fs_fail_critical_errors();
     fs_path p(root);
+    if (p.names_nothing)
+        return FALSE;
     wchar_t name[261] = {};
     wchar_t fs[261] = {};
     if (api().get_volume_information_w(p.w(), name, 261, nullptr, nullptr, nullptr, fs, 261)) {
@@ -256,6 +285,8 @@ BOOL fs_get_volume_information(text_view root, tutf_buffer& volume_name, tutf_bu
 UINT fs_get_drive_type(text_view root)
 {
     fs_path p(root);
+    if (p.names_nothing)
+        return DRIVE_UNKNOWN;
     UINT r = api().get_drive_type_w(p.w());
     if (r == DRIVE_UNKNOWN && wide_not_implemented())
         r = api().get_drive_type_a(p.a());
@@ -399,6 +430,8 @@ BOOL fs_find_next_file(HANDLE find, WIN32_FIND_DATAW* data)
 BOOL fs_set_file_attributes(text_view path, DWORD attributes)
 {
     fs_path p(path);
+    if (p.names_nothing)
+        return FALSE;
     if (api().set_file_attributes_w(p.w(), attributes))
         return TRUE;
     if (!wide_not_implemented())

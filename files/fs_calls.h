@@ -2,7 +2,8 @@
 // call. Paths are UTF-8 text; the wide function is called first and the
 // ANSI one only when the wide one is a stub (ERROR_CALL_NOT_IMPLEMENTED).
 // Each wrapper returns what the Win32 function returns and leaves the
-// failing call's error code for GetLastError.
+// failing call's error code for GetLastError. A path holding U+0000 (C0 80)
+// names nothing: the wrapper fails with ERROR_INVALID_NAME and calls nothing.
 #pragma once
 #include <cstdint>
 #include <windows.h>

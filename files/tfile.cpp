@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/twin32.h"
+#include "core/utf.h"
 #include "core/unique_win32.h"
 #include "files/file_listing.h"
 #include "files/file_paths.h"
@@ -154,7 +155,8 @@ bool tfile::chown(text_view, text_view)
 
 bool tfile::isExecutable()
 {
-    return has_executable_extension(path_view());
+    // The extension seen must be the one Windows would see.
+    return !holds_nul(path_view()) && has_executable_extension(path_view());
 }
 
 bool tfile::reservedCheck()

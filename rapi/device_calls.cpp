@@ -5,12 +5,14 @@
 #include "bridge/java_exceptions.h"
 #include "bridge/java_object.h"
 #include "bridge/java_strings.h"
+#include "core/utf.h"
 #include "rapi/rapi_binding.h"
 
 const char rapi_exception_class[] = "Lnuv/net/rapi/RapiException;";
 
-bool device_path_of(object_access& access, jobject file, tunicode_buffer& path)
+bool device_path_of(object_access& access, jobject file, tunicode_buffer& path, bool& names_nothing)
 {
+    names_nothing = false;
     if (!file)
         return false;
     tutf_buffer text;
@@ -18,7 +20,12 @@ bool device_path_of(object_access& access, jobject file, tunicode_buffer& path)
         return false;
     use_device_separators(text);
     path.reset_text();
-    return path.append_utf8(text_view(text.text(), static_cast<int32_t>(text.length())));
+    text_view utf8(text.text(), static_cast<int32_t>(text.length()));
+    if (holds_nul(utf8)) {
+        names_nothing = true;
+        return true;
+    }
+    return path.append_utf8(utf8);
 }
 
 int32_t rapiFileFlags(const wchar_t* path)
@@ -31,6 +38,8 @@ std::unique_ptr<deviceFileSpec[]> findAllDeviceFiles(text_view pattern, bool inc
                                                      uint32_t& count)
 {
     count = 0;
+    if (holds_nul(pattern))
+        return nullptr;
     tunicode_buffer search(pattern);
     DWORD found = 0;
     ce_find_data* array = nullptr;
@@ -69,6 +78,8 @@ void readDeviceFileSpec(text_view path, deviceFileSpec& spec)
     spec.specFlags = 0;
     spec.length = 0;
     spec.modifiedTime = 0;
+    if (holds_nul(path))
+        return;
     tunicode_buffer device_path(path);
     ce_find_data data = {};
     HANDLE find = rapiFunctions.CeFindFirstFile(device_path.text(), &data);

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/system_library.h"
+
 rapi_function_table rapiFunctions;
 std::atomic<bool> rapiLoaded{false};
 
@@ -43,7 +45,7 @@ BOOL CALLBACK load_rapi_once(PINIT_ONCE, PVOID, PVOID*)
 {
     // Not the plain search: without device software installed, a rapi.dll in
     // the current folder or along PATH would be loaded and run.
-    HMODULE module = LoadLibraryExA("rapi.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    HMODULE module = load_system_library("rapi.dll");
     if (!module)
         return FALSE;
     if (!look_up_entries(module, rapiFunctions)) {

@@ -31,7 +31,7 @@ extern std::atomic<bool> rapiLoaded;
 // lacks an entry) leaves rapiLoaded false and is retried by the next call.
 // rapi.dll is looked for in the application's folder, the system folder and
 // the folders added with AddDllDirectory, never in the current folder or
-// along PATH.
+// along PATH (load_system_library).
 bool loadRapiLibrary();
 
 // The outcome codes of one connection attempt.

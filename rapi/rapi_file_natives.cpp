@@ -4,6 +4,7 @@
 #include "bridge/java_exceptions.h"
 #include "bridge/java_strings.h"
 #include "bridge/native_frame.h"
+#include "core/utf.h"
 #include "rapi/device_calls.h"
 #include "rapi/rapi_binding.h"
 
@@ -54,6 +55,21 @@ jint change_attributes(const wchar_t* path, jlong value)
     return java_flags_of_attributes(attributes) != 0 ? 0 : 1;
 }
 
+// A path that names nothing is a path the device does not have: deleting it,
+// setting its time or its attributes counts as done, the rest fails.
+jint result_without_path(jint code)
+{
+    switch (code) {
+    case op_delete:
+    case op_set_modified:
+        return rapiLoaded ? 1 : 0;
+    case op_attributes:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -63,7 +79,8 @@ JNIEXPORT jint JNICALL Java_nuv_net_rapi_RapiFile_fileLongOp(JNIEnv* env, jclass
 {
     static_frame frame(env, cls);
     tunicode_buffer path;
-    if (!device_path_of(frame, file, path))
+    bool names_nothing = false;
+    if (!device_path_of(frame, file, path, names_nothing))
         return 0;
     tunicode_buffer second;
     if (secondPath) {
@@ -71,9 +88,16 @@ JNIEXPORT jint JNICALL Java_nuv_net_rapi_RapiFile_fileLongOp(JNIEnv* env, jclass
         if (!append_java_string(text, frame, secondPath))
             return 0;
         use_device_separators(text);
-        if (!second.append_utf8(text_view(text.text(), static_cast<int32_t>(text.length()))))
+        text_view utf8(text.text(), static_cast<int32_t>(text.length()));
+        if (holds_nul(utf8)) {
+            if (code == op_rename)
+                return 0;
+        } else if (!second.append_utf8(utf8)) {
             return 0;
+        }
     }
+    if (names_nothing)
+        return result_without_path(code);
     switch (code) {
     case op_rename:
         if (!rapiLoaded)

@@ -7,6 +7,10 @@ bool RapiFileRandomStream::open(const wchar_t* path, text_view modeString)
     open_flags flags;
     if (!beginOpen(deviceHandle != INVALID_HANDLE_VALUE, modeString, flags))
         return false;
+    if (!path) {
+        setOsError(ERROR_FILE_NOT_FOUND, "Could not open that file.");
+        return false;
+    }
     HANDLE h = rapiFunctions.CeCreateFile(path, flags.access, flags.share, nullptr, flags.disposition,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {

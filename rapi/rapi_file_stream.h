@@ -11,7 +11,8 @@ public:
 
     // Mode "r", "rw" or "w" ("rw" and "w" create a missing file); false with
     // lastError set when opened before, for another mode, or when the device
-    // refuses the file. The device library must be loaded.
+    // refuses the file. A null path names nothing: it fails as a missing file
+    // does. The device library must be loaded.
     bool open(const wchar_t* path, text_view modeString);
 
     bool flush() override { return true; }

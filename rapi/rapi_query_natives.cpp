@@ -8,17 +8,24 @@
 #include "bridge/java_field_method.h"
 #include "bridge/java_strings.h"
 #include "bridge/native_frame.h"
+#include "core/utf.h"
 #include "rapi/device_calls.h"
 #include "rapi/rapi_binding.h"
 
 namespace {
 
 // Throws RapiException with the device's text for its last error, else the fallback.
-void throw_device_error(object_access& access, const char* fallback)
+void throw_device_error(object_access& access, const char* fallback, DWORD code)
 {
-    terror* error = new terror(os_error_text(rapiFunctions.CeGetLastError(), fallback));
+    terror* error = new terror(os_error_text(code, fallback));
     throw_terror(access, rapi_exception_class, error);
     release(error);
+}
+
+// With the device's error of the call that failed.
+void throw_device_error(object_access& access, const char* fallback)
+{
+    throw_device_error(access, fallback, rapiFunctions.CeGetLastError());
 }
 
 void write_int_field(java_object& owner, const char* descriptor, jint value)
@@ -91,6 +98,9 @@ JNIEXPORT jint JNICALL Java_nuv_net_rapi_Rapi_getRapiFileFlags(JNIEnv* env, jcla
         throw_terror(frame, rapi_exception_class, nullptr);
         return 0;
     }
+    // A path holding U+0000 names nothing: the device would see it cut short.
+    if (holds_nul(text.view()))
+        return 0;
     tunicode_buffer device_path(text.view());
     return rapiFileFlags(device_path.text());
 }
@@ -181,6 +191,10 @@ JNIEXPORT void JNICALL Java_nuv_net_rapi_Rapi_execute(JNIEnv* env, jclass cls, j
         throw_terror(frame, rapi_exception_class, nullptr);
         return;
     }
+    if (holds_nul(program_text.view())) {
+        throw_device_error(frame, "Could not execute command.", ERROR_FILE_NOT_FOUND);
+        return;
+    }
     tunicode_buffer application(program_text.view());
     tunicode_buffer command_line(arguments_text.view());
     if (!rapiFunctions.CeCreateProcess(application.text(), command_line.text(), nullptr, nullptr, FALSE, 0,
@@ -203,6 +217,10 @@ JNIEXPORT void JNICALL Java_nuv_net_rapi_Rapi_nativeCreateShortcut(JNIEnv* env, 
         return;
     if (!rapiLoaded) {
         throw_terror(frame, rapi_exception_class, nullptr);
+        return;
+    }
+    if (holds_nul(shortcut_text.view()) || holds_nul(target_text.view())) {
+        throw_device_error(frame, "Could not execute command.", ERROR_PATH_NOT_FOUND);
         return;
     }
     twchar_buffer link_target;

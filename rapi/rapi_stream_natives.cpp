@@ -16,7 +16,8 @@ JNIEXPORT jint JNICALL Java_nuv_net_rapi_RapiFile_fileStream(JNIEnv* env, jclass
 {
     static_frame frame(env, cls);
     tunicode_buffer path;
-    if (!device_path_of(frame, file, path))
+    bool names_nothing = false;
+    if (!device_path_of(frame, file, path, names_nothing))
         return 0;
     java_string_text mode(frame, modeString);
     if (mode.failed)
@@ -26,7 +27,7 @@ JNIEXPORT jint JNICALL Java_nuv_net_rapi_RapiFile_fileStream(JNIEnv* env, jclass
         return 0;
     }
     tref_ptr<RapiFileRandomStream> stream(new RapiFileRandomStream());
-    if (stream->open(path.text(), mode.view())) {
+    if (stream->open(names_nothing ? nullptr : path.text(), mode.view())) {
         native_handle handle = native_handle_of(stream.get());
         if (handle != 0) {
             stream.detach();

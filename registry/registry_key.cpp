@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/tsort.h"
+#include "core/utf.h"
 #include "rapi/rapi_binding.h"
 
 namespace {
@@ -13,11 +14,14 @@ constexpr DWORD sub_key_name_room = 261;
 constexpr DWORD value_name_room = 260;
 
 // Names and string values of a write, in a buffer of the operation's own,
-// so the text handed to the registry always ends in its terminator.
+// so the text handed to the registry always ends in its terminator. A name
+// holding U+0000 names nothing: the device would see it cut short.
 struct utf_copy {
-    explicit utf_copy(text_view text)
+    explicit utf_copy(text_view text, bool is_name = true)
     {
-        if (!text.is_null())
+        if (is_name && holds_nul(text))
+            ok = false;
+        else if (!text.is_null())
             ok = buffer.append_text(text);
     }
     tutf_buffer buffer;
@@ -55,7 +59,8 @@ private:
 // Both factories: normalise, make, test once.
 tregistry_key* create_key(bool remote, int32_t root, text_view path, bool full_access, bool create)
 {
-    if (root == 0)
+    // A path holding U+0000 names no key (the device would see it cut short).
+    if (root == 0 || holds_nul(path))
         return nullptr;
     auto* key = new (std::nothrow)
         win32_registry_key(remote, root, normalise_registry_path(path), full_access, create);
@@ -469,7 +474,7 @@ bool win32_registry_key::set_value(text_view name, DWORD type, const void* data,
 bool win32_registry_key::set_string_value(text_view name, text_view text, bool expanding)
 {
     DWORD type = expanding ? REG_EXPAND_SZ : REG_SZ;
-    utf_copy value(text);
+    utf_copy value(text, false);
     if (!value.ok)
         return false;
     if (!isRemote)

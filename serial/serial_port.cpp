@@ -81,7 +81,7 @@ bool tserial_port::open(serial_settings& settings)
     }
 
     {
-        tsection_guard guard(ioLock);
+        tport_guard guard(ioLock);
         portHandle = device.release();
     }
     if (settings.flowControl != -1)
@@ -99,7 +99,7 @@ bool tserial_port::open(serial_settings& settings)
 
 bool tserial_port::setFlowControl(int32_t flags)
 {
-    tsection_guard guard(ioLock);
+    tport_guard guard(ioLock);
     if (portHandle == INVALID_HANDLE_VALUE)
         return false;
     DCB dcb = {};
@@ -114,7 +114,7 @@ bool tserial_port::purge(int32_t flags)
 {
     DWORD code;
     {
-        tsection_guard guard(ioLock);
+        tport_guard guard(ioLock);
         if (portHandle == INVALID_HANDLE_VALUE)
             return true;
         if (PurgeComm(portHandle, static_cast<DWORD>(flags)))
@@ -135,7 +135,7 @@ void tserial_port::closePort()
         stateMonitor.notify_all();
     }
     // Never with stateMonitor held: a reader holds ioLock for one slice.
-    tsection_guard guard(ioLock);
+    tport_guard guard(ioLock);
     if (portHandle != INVALID_HANDLE_VALUE) {
         CloseHandle(portHandle);
         portHandle = INVALID_HANDLE_VALUE;

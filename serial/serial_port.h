@@ -11,6 +11,7 @@
 #include "core/tmonitor.h"
 #include "core/tref_object.h"
 #include "core/twin32.h"
+#include "serial/port_lock.h"
 #include "serial/serial_settings.h"
 
 class spStream;
@@ -49,7 +50,7 @@ public:
     tmonitor stateMonitor;
     HANDLE portHandle = INVALID_HANDLE_VALUE;
     // Serialises every Win32 call on portHandle.
-    tcritical_section ioLock;
+    tport_lock ioLock;
     tcritical_section errorLock;
 
 private:

@@ -34,7 +34,7 @@ int32_t spStream::readBytes(void* buffer, int32_t count)
         DWORD n = 0;
         DWORD code = ERROR_INVALID_HANDLE;
         {
-            tsection_guard guard(ioLock);
+            tport_guard guard(ioLock);
             // A closed port's handle is INVALID_HANDLE_VALUE, which is also
             // the current process's pseudo handle: never pass it on.
             if (p && p->portHandle != INVALID_HANDLE_VALUE) {
@@ -69,7 +69,7 @@ bool spStream::writeBytes(const void* buffer, int32_t count)
         DWORD n = 0;
         DWORD code = ERROR_INVALID_HANDLE;
         {
-            tsection_guard guard(ioLock);
+            tport_guard guard(ioLock);
             if (p && p->portHandle != INVALID_HANDLE_VALUE) {
                 ok = WriteFile(p->portHandle, at, static_cast<DWORD>(remaining), &n, nullptr);
                 if (!ok)
@@ -80,11 +80,16 @@ bool spStream::writeBytes(const void* buffer, int32_t count)
             setOsError(code, "Error writing serial port.");
             return false;
         }
-        // The 1 ms write time-out may take only part, or nothing.
+        // The 1 ms write time-out may take only part, or nothing. On a slow
+        // line every slice takes a byte or two: a close, a purge or a reader
+        // waiting for the lock gets its turn before the next slice.
         at += n;
         remaining -= static_cast<int32_t>(n);
-        if (n == 0)
-            Sleep(1);
+        if (remaining > 0) {
+            if (n == 0)
+                Sleep(1);
+            ioLock.yield_to_waiters();
+        }
     }
     return true;
 }
@@ -94,7 +99,7 @@ bool spStream::flush()
     tserial_port* p = port();
     DWORD code = ERROR_INVALID_HANDLE;
     {
-        tsection_guard guard(ioLock);
+        tport_guard guard(ioLock);
         if (p && p->portHandle != INVALID_HANDLE_VALUE) {
             if (FlushFileBuffers(p->portHandle))
                 return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "files/tstream.h"
+#include "serial/port_lock.h"
 
 class tserial_port;
 
@@ -28,7 +29,7 @@ public:
     // Holds the port.
     tref_link portLink;
     // The port's, shared.
-    tcritical_section& ioLock;
+    tport_lock& ioLock;
 
 private:
     tserial_port* port() const;

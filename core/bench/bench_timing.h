@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 
+// Inline: a program that uses only some of these gets no unused warning.
 namespace {
 
 volatile uint64_t sink;
 
-double now_ns()
+inline double now_ns()
 {
     static LARGE_INTEGER freq = [] {
         LARGE_INTEGER f;
@@ -39,7 +40,7 @@ template <class F> double per_call(int n, F f)
     return best;
 }
 
-void report(const char* what, double ours, double baseline)
+inline void report(const char* what, double ours, double baseline)
 {
     std::printf("%-44s ours %9.1f ns  baseline %9.1f ns  ratio %5.2f\n", what, ours, baseline,
                 ours / baseline);

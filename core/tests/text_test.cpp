@@ -278,6 +278,24 @@ TEST(ModifiedUtf8, CharacterCount)
     EXPECT_EQ(0, utf8_character_count("\xE2", 1)); // never below 0
 }
 
+TEST(ModifiedUtf8, HoldsNul)
+{
+    const struct {
+        const char* bytes;
+        uint32_t n;
+        bool holds;
+    } cases[] = {
+        {"abc", 3, false},          {"a\xc0\x80" "b", 4, true}, {"\xc0\x80", 2, true},
+        {"ab\0c", 4, true},         {"ab\xc0", 3, false},       {"\xc0\x81\x80", 3, false},
+        {"\xc3\xa9\xc0\x80", 4, true}, {"", 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.holds, holds_nul(c.bytes, c.n)) << testing::PrintToString(std::string(c.bytes, c.n));
+    EXPECT_FALSE(holds_nul(text_view()));
+    EXPECT_TRUE(holds_nul(text_view("x\xc0\x80")));
+    EXPECT_FALSE(holds_nul(text_view("ab\xc0\x80", 2)));
+}
+
 TEST(ConstantString, AsciiSharesOneBlock)
 {
     tconstant_string* s = new tconstant_string(text_view("plain"));

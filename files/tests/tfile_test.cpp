@@ -328,6 +328,51 @@ TEST_F(Tfile, StreamOpenFailures)
     s->close();
 }
 
+// U+0000 in Java text is C0 80 in modified UTF-8: checks of the text see it
+// whole, but Windows would see the path end at it. Such a path names nothing.
+TEST_F(Tfile, APathHoldingNulNamesNothing)
+{
+    make_file("abc", 3);
+    make_dir("dir");
+    const std::string nul = "\xc0\x80";
+    tfile dir(text_view(root.c_str()));
+    EXPECT_EQ(file("a*" + nul + "\\b").fileLength(), -1) << "what the wildcard check is to stop";
+    EXPECT_EQ(file("abc" + nul + "x").fileLength(), -1);
+    EXPECT_EQ(dir.fileLength(text_view(("abc" + nul + "x").c_str())), -1);
+    EXPECT_EQ(file("abc" + nul + "x").getInfo(), 0);
+    EXPECT_EQ(dir.getInfo(text_view(("abc" + nul).c_str())), 0);
+    EXPECT_FALSE(tfile(text_view(("x.bat" + nul + ".exe").c_str())).isExecutable());
+    EXPECT_TRUE(tfile(text_view("x.bat.exe")).isExecutable());
+    EXPECT_EQ(file("abc" + nul + "x").getSetPermissionsAndFlags(permissions_read, 0xFFFFFFFF, 0), 0u);
+    EXPECT_EQ(file("abc" + nul + "x").getSetPermissionsAndFlags(permissions_set, 0x8000, 0), 0u);
+    EXPECT_EQ(attributes("abc") & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(file("abc" + nul + "x").getSetPermissionsAndFlags(permissions_set, users_full_access_bit, 0), 0u);
+    EXPECT_FALSE(file("new" + nul + "x").createNewFile());
+    EXPECT_FALSE(exists("new"));
+    EXPECT_FALSE(file("made" + nul + "x").createDirectory());
+    EXPECT_FALSE(exists("made"));
+    // Deleting what is not there counts as done; the cut path stays.
+    file("abc" + nul + "x").deleteFile();
+    file("dir" + nul + "x").deleteFile();
+    EXPECT_TRUE(exists("abc"));
+    EXPECT_TRUE(exists("dir"));
+    EXPECT_FALSE(file("abc" + nul + "x").renameTo(file("moved")));
+    EXPECT_FALSE(file("abc").renameTo(file("moved" + nul + "x")));
+    EXPECT_TRUE(exists("abc"));
+    EXPECT_FALSE(exists("moved"));
+    terror* error = nullptr;
+    EXPECT_EQ(file("abc" + nul + "x").openRandomStream("w", &error), nullptr);
+    release(error);
+    error = nullptr;
+    EXPECT_EQ(file("abc" + nul + "x").openInputStream(&error), nullptr);
+    release(error);
+    EXPECT_EQ(file("abc").fileLength(), 3) << "not truncated";
+    int32_t count = -1;
+    tfile_entry** entries = dir.listFiles(text_view(("a*" + nul + "x").c_str()), 0, &count);
+    EXPECT_EQ(count, 0);
+    free_file_list(entries, count);
+}
+
 // ---- The Users grant ----
 
 // The security calls around the real ones: counted, able to fail a writing
@@ -489,6 +534,61 @@ TEST_F(Tfile, UsersGrantFailuresPrintTheirLine)
     out = standard_output_of([&] { EXPECT_EQ(grant_users_full_access(text_view(at("none").c_str()), calls), 0u); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(counted_calls::set_entries, 0);
+}
+
+// On Windows the stored entry carries the generic right mapped to the file's
+// own rights (FILE_ALL_ACCESS), as GetExplicitEntriesFromAcl reports it;
+// Wine keeps no entry, so the entry list is a stand-in here.
+struct stored_users_entry {
+    static inline ACCESS_MASK mask = 0;
+    static inline ACCESS_MODE mode = GRANT_ACCESS;
+
+    static DWORD entries(PACL, ULONG* count, PEXPLICIT_ACCESS_W* out)
+    {
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD sid_size = sizeof sid;
+        CreateWellKnownSid(WinBuiltinUsersSid, nullptr, sid, &sid_size);
+        auto* block = static_cast<BYTE*>(LocalAlloc(LPTR, sizeof(EXPLICIT_ACCESS_W) + sid_size));
+        auto* entry = reinterpret_cast<EXPLICIT_ACCESS_W*>(block);
+        std::copy(sid, sid + sid_size, block + sizeof(EXPLICIT_ACCESS_W));
+        entry->grfAccessPermissions = mask;
+        entry->grfAccessMode = mode;
+        entry->grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+        entry->Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        entry->Trustee.TrusteeType = TRUSTEE_IS_ALIAS;
+        entry->Trustee.ptstrName = reinterpret_cast<LPWSTR>(block + sizeof(EXPLICIT_ACCESS_W));
+        *count = 1;
+        *out = entry;
+        return ERROR_SUCCESS;
+    }
+};
+
+TEST_F(Tfile, UsersGrantFoundInEitherFormOfFullControl)
+{
+    make_file("held");
+    std::string path = at("held");
+    const struct {
+        ACCESS_MASK mask;
+        ACCESS_MODE mode;
+        bool written;
+    } cases[] = {
+        {FILE_ALL_ACCESS, GRANT_ACCESS, false},
+        {GENERIC_ALL, GRANT_ACCESS, false},
+        {FILE_GENERIC_READ | FILE_GENERIC_WRITE, GRANT_ACCESS, true},
+        {FILE_ALL_ACCESS & ~WRITE_DAC, GRANT_ACCESS, true},
+        {FILE_ALL_ACCESS, DENY_ACCESS, true},
+    };
+    for (const auto& c : cases) {
+        counted_calls::reset();
+        security_calls calls = counted_calls::make();
+        calls.get_explicit_entries = stored_users_entry::entries;
+        stored_users_entry::mask = c.mask;
+        stored_users_entry::mode = c.mode;
+        std::string out = standard_output_of(
+            [&] { EXPECT_EQ(grant_users_full_access(text_view(path.c_str()), calls), users_full_access_bit); });
+        EXPECT_EQ(counted_calls::set_named, c.written ? 1 : 0) << std::hex << c.mask << " mode " << c.mode;
+        EXPECT_EQ(out, "");
+    }
 }
 
 // ---- Volumes ----

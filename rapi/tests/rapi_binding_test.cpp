@@ -9,45 +9,9 @@
 #include <vector>
 
 #include "rapi/rapi_binding.h"
+#include "rapi/tests/device_sandbox.h"
 
 namespace {
-
-std::wstring windows_path(const char* path)
-{
-    std::wstring out(L"Z:");
-    for (const char* p = path; *p; ++p)
-        out += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-    return out;
-}
-
-// The emulated device's sandbox for this process, with its control file.
-class device_sandbox {
-public:
-    device_sandbox()
-    {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        dir_ = std::wstring(temp) + L"nuv-rapi-binding-test-" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(dir_.c_str(), nullptr);
-        SetEnvironmentVariableW(L"NUV_RAPI_DEVICE", dir_.c_str());
-    }
-    ~device_sandbox()
-    {
-        DeleteFileW((dir_ + L"\\control.txt").c_str());
-        RemoveDirectoryW(dir_.c_str());
-        SetEnvironmentVariableW(L"NUV_RAPI_DEVICE", nullptr);
-    }
-    void control(const char* text)
-    {
-        FILE* f = _wfopen((dir_ + L"\\control.txt").c_str(), L"wb");
-        ASSERT_TRUE(f);
-        std::fputs(text, f);
-        std::fclose(f);
-    }
-
-private:
-    std::wstring dir_;
-};
 
 const char* message(terrorable& holder)
 {
@@ -82,7 +46,7 @@ TEST(RapiBinding, LoadsOnlyAWholeLibraryFromTheSafeSearch)
 TEST(RapiBinding, ConnectionAttempts)
 {
     ASSERT_TRUE(AddDllDirectory(windows_path(NUV_RAPI_DEVICE_DIR).c_str()));
-    device_sandbox device;
+    device_sandbox device(L"nuv-rapi-binding-test-");
     struct {
         const char* control;
         int64_t timeout;
@@ -112,7 +76,7 @@ TEST(RapiBinding, ConnectionAttempts)
 TEST(RapiBinding, ConcurrentAttemptsEachEndWithTheirOwnOutcome)
 {
     ASSERT_TRUE(AddDllDirectory(windows_path(NUV_RAPI_DEVICE_DIR).c_str()));
-    device_sandbox device;
+    device_sandbox device(L"nuv-rapi-binding-test-");
     device.control("init_delay_ms=200\n");
     struct attempt {
         int64_t timeout = 0;

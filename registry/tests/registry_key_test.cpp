@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "rapi/rapi_binding.h"
+#include "rapi/tests/device_sandbox.h"
 #include "registry/registry_key.h"
 
 namespace {
@@ -192,6 +194,102 @@ TEST_F(RegistryLocalKey, RootCodesOutOfRangeGiveNoKey)
         EXPECT_EQ(nullptr, create_local_key(root, path, false, false)) << root;
     for (int32_t root = 1; root <= 6; ++root)
         EXPECT_NE(nullptr, registry_root_handle(root));
+}
+
+// Other programs read these values: REG_SZ and REG_EXPAND_SZ are stored
+// with their terminator.
+TEST_F(RegistryLocalKey, StringsAreStoredWithTheirTerminator)
+{
+    std::unique_ptr<tregistry_key> key(create_local_key(2, path, true, false));
+    ASSERT_TRUE(key);
+    const struct {
+        const char* name;
+        const char* text;
+        bool expanding;
+    } cases[] = {
+        {"plain", "h\xc3\xa9llo", false},
+        {"expanding", "%TEMP%\\x", true},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(key->set_string_value(c.name, c.text, c.expanding)) << c.name;
+        DWORD type = 0;
+        BYTE data[64];
+        DWORD size = sizeof data;
+        ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key_, c.name, nullptr, &type, data, &size)) << c.name;
+        EXPECT_EQ(c.expanding ? static_cast<DWORD>(REG_EXPAND_SZ) : static_cast<DWORD>(REG_SZ), type) << c.name;
+        ASSERT_EQ(strlen(c.text) + 1, size) << c.name;
+        EXPECT_EQ(0, data[size - 1]) << c.name;
+        EXPECT_EQ(0, memcmp(c.text, data, size - 1)) << c.name;
+    }
+}
+
+// Each root code opens its own root: a key known to be under one root and
+// not under the one next to it in the table.
+TEST(RegistryRoots, EachCodeOpensItsOwnRoot)
+{
+    const struct {
+        int32_t root;
+        const char* path;
+        bool exists;
+    } cases[] = {
+        {1, "CLSID", true},       {2, "CLSID", false},
+        {2, "Software", true},    {1, "Software", false},
+        {3, "Hardware", true},    {2, "Hardware", false},
+        {4, ".DEFAULT", true},    {5, ".DEFAULT", false}, {3, ".DEFAULT", false},
+        {5, "System", true},      {4, "System", false},   {6, "System", false},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<tregistry_key> key(create_local_key(c.root, c.path, false, false));
+        EXPECT_EQ(c.exists, key != nullptr) << "root " << c.root << " " << c.path;
+    }
+}
+
+// The device's registry (the emulated device): strings are stored as UTF-16
+// with their terminator.
+TEST(RegistryDeviceKey, StringsAreStoredWithTheirTerminator)
+{
+    ASSERT_TRUE(AddDllDirectory(windows_path(NUV_RAPI_DEVICE_DIR).c_str()));
+    device_sandbox device(L"nuv-registry-device-test-");
+    const std::wstring tree = L"Software\\nuv-tests\\registry-device-" + std::to_wstring(GetCurrentProcessId());
+    std::string control = "need_session=0\nregistry=";
+    for (wchar_t c : tree)
+        control += static_cast<char>(c);
+    device.control((control + "\n").c_str());
+    ASSERT_TRUE(loadRapiLibrary());
+
+    std::unique_ptr<tregistry_key> key(create_remote_key(2, "Software\\Strings", true, true));
+    ASSERT_TRUE(key);
+    const struct {
+        const char* name;
+        const char* text;
+        const wchar_t* units;
+        bool expanding;
+    } cases[] = {
+        {"plain", "h\xc3\xa9llo", L"h\u00e9llo", false},
+        {"expanding", "%TEMP%\\x", L"%TEMP%\\x", true},
+        {"empty", "", L"", false},
+    };
+    HKEY raw = nullptr;
+    for (const auto& c : cases)
+        ASSERT_TRUE(key->set_string_value(c.name, c.text, c.expanding)) << c.name;
+    ASSERT_EQ(ERROR_SUCCESS, rapiFunctions.CeRegOpenKeyEx(HKEY_CURRENT_USER, L"Software\\Strings", 0, KEY_READ, &raw));
+    for (const auto& c : cases) {
+        std::wstring name(c.name, c.name + strlen(c.name));
+        DWORD type = 0;
+        wchar_t data[32];
+        DWORD size = sizeof data;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  rapiFunctions.CeRegQueryValueEx(raw, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size))
+            << c.name;
+        EXPECT_EQ(c.expanding ? 2u : 1u, type) << c.name;
+        size_t units = wcslen(c.units);
+        ASSERT_EQ(2 * (units + 1), size) << c.name;
+        EXPECT_EQ(0, data[units]) << c.name;
+        EXPECT_EQ(std::wstring(c.units), std::wstring(data, units)) << c.name;
+    }
+    rapiFunctions.CeRegCloseKey(raw);
+    RegDeleteTreeW(HKEY_CURRENT_USER, tree.c_str());
 }
 
 } // namespace

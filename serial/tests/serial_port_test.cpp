@@ -357,6 +357,164 @@ TEST_F(SerialPort, AWaitingReadLetsAWriterAndACloseThrough)
     EXPECT_FALSE(error_text(*stream.get()).empty());
 }
 
+// The port's lock counts the threads waiting to enter it; a holder that left
+// and yields returns only once a waiting thread has had its turn (or at
+// once when none waits).
+TEST(PortLock, AYieldingHolderLetsTheWaiterIn)
+{
+    tport_lock lock;
+    DWORD t0 = GetTickCount();
+    lock.yield_to_waiters();
+    EXPECT_LT(GetTickCount() - t0, 20u) << "nobody waits";
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> entered{false};
+        lock.enter();
+        std::thread waiter([&] {
+            tport_guard guard(lock);
+            entered = true;
+        });
+        while (lock.waiting() == 0)
+            Sleep(0);
+        EXPECT_EQ(1, lock.waiting());
+        lock.leave();
+        lock.yield_to_waiters();
+        EXPECT_EQ(0, lock.waiting()) << "round " << round;
+        // The waiter had its turn before this holder came back.
+        lock.enter();
+        EXPECT_TRUE(entered.load()) << "round " << round;
+        lock.leave();
+        waiter.join();
+    }
+}
+
+// A long write on a slow line (the peer drains 2 KiB every 100 ms, so most
+// 1 ms slices of the write take little or nothing): purge, flow control, a
+// flush, a waiting reader and a close each get in within a bound, and the
+// write ends once the port is closed. Windows does not hand a critical
+// section to a waiting thread on leave, so a writer that takes it again at
+// once would keep them out for the whole write; Wine hands it over, so there
+// this holds with or without the writer's yield. (The pty pair's socat copies
+// in blocks of 8 KiB and stalls the other direction while one block waits
+// for the slow peer: the reader's bound allows for that.)
+TEST_F(SerialPort, ALongWriteOnASlowLineLetsOthersIn)
+{
+    tref_ptr<tserial_port> port(open_port());
+    tref_ptr<spStream> stream(port->getStream());
+    std::atomic<bool> draining{true};
+    std::atomic<size_t> drained{0};
+    std::thread drain([&] {
+        std::vector<unsigned char> chunk(2048);
+        while (draining) {
+            DWORD n = 0;
+            if (ReadFile(rig.peer, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr))
+                drained += n;
+            Sleep(100);
+        }
+    });
+    std::vector<unsigned char> out = every_byte(256 * 1024);
+    std::atomic<int> written{-1};
+    std::atomic<bool> writing{false};
+    std::thread writer([&] {
+        writing = true;
+        written = stream->write(out.data(), static_cast<int32_t>(out.size())) ? 1 : 0;
+    });
+    while (!writing)
+        Sleep(1);
+    // Past what the pty pair buffers: from here on the line is slow.
+    DWORD start = GetTickCount();
+    while (drained < 8192 && GetTickCount() - start < 10000)
+        Sleep(10);
+    ASSERT_EQ(-1, written.load()) << "the line is not slow enough to show anything";
+
+    auto bounded = [](const char* what, DWORD bound, auto call) {
+        DWORD t0 = GetTickCount();
+        call();
+        EXPECT_LT(GetTickCount() - t0, bound) << what << " behind a long write";
+    };
+    bounded("purge", 500, [&] { EXPECT_TRUE(port->purge(PURGE_RXCLEAR)); });
+    bounded("flow control", 500, [&] { EXPECT_TRUE(port->setFlowControl(-1)); });
+    bounded("flush", 500, [&] { stream->flush(); });
+
+    std::atomic<int32_t> got{99};
+    std::thread reader([&] {
+        unsigned char b = 0;
+        got = stream->read(&b, 1);
+    });
+    Sleep(50);
+    unsigned char request = 'q';
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(rig.peer, &request, 1, &n, nullptr));
+    bounded("a reader", 2000, [&] {
+        DWORD t0 = GetTickCount();
+        while (got == 99 && GetTickCount() - t0 < 3000)
+            Sleep(1);
+    });
+    EXPECT_EQ(1, got.load());
+
+    EXPECT_EQ(-1, written.load()) << "the write ended before the close";
+    bounded("close", 500, [&] { port->closePort(); });
+    bounded("the write's end", 1000, [&] { writer.join(); });
+    EXPECT_EQ(0, written.load());
+    draining = false;
+    drain.join();
+    reader.join();
+}
+
+// A reader and a writer busy on the port while another thread closes it and
+// at once opens a file, whose handle may take the port handle's value: the
+// close takes the port's lock, so neither ever reaches the file through a
+// handle value it read before the close.
+TEST_F(SerialPort, ACloseNeverLeavesAHandleToTheNextFile)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring name = std::wstring(temp) + L"nuv-serial-close-" + std::to_wstring(GetCurrentProcessId());
+    const char content[] = "the file's own bytes";
+    const DWORD size = sizeof content - 1;
+    int reused = 0;
+    for (int round = 0; round < 300; ++round) {
+        tref_ptr<tserial_port> port(open_port());
+        tref_ptr<spStream> stream(port->getStream());
+        HANDLE port_handle = port->portHandle;
+        std::atomic<int32_t> read_result{99};
+        std::atomic<bool> writing{true};
+        std::thread reader([&] {
+            unsigned char b[64];
+            read_result = stream->read(b, sizeof b);
+        });
+        std::thread writer([&] {
+            std::vector<unsigned char> out = every_byte(64);
+            while (writing && stream->write(out.data(), static_cast<int32_t>(out.size()))) {
+            }
+        });
+        Sleep(static_cast<DWORD>(round % 13));
+        port->closePort();
+        HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        if (file == port_handle)
+            ++reused;
+        DWORD n = 0;
+        ASSERT_TRUE(WriteFile(file, content, size, &n, nullptr));
+        SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+        reader.join();
+        writing = false;
+        writer.join();
+        EXPECT_EQ(0, read_result.load()) << "round " << round << ": the reader read the file";
+        char back[64] = {};
+        SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+        ASSERT_TRUE(ReadFile(file, back, sizeof back, &n, nullptr));
+        EXPECT_EQ(std::string(content, size), std::string(back, n)) << "round " << round << ": written into the file";
+        CloseHandle(file);
+        release(stream->takeError());
+        rig.read(65536, 30);
+        if (HasFailure())
+            break;
+    }
+    DeleteFileW(name.c_str());
+    RecordProperty("handle values reused", reused);
+}
+
 TEST_F(SerialPort, FailingReadersAndWritersEachReplaceTheirOwnError)
 {
     tref_ptr<tserial_port> port(open_port());

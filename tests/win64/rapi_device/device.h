@@ -52,6 +52,8 @@ control read_control();
 bool answer(const char* entry);
 // The error CeGetLastError gives on this thread.
 void set_error(DWORD code);
+// Appends the line to calls.log when the control asks for the log.
+void log_call(const control& c, const char* line);
 // Appends "entry|path" to paths.log: what path a call was given.
 void note_path(const char* entry, LPCWSTR path);
 

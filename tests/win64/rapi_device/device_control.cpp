@@ -135,7 +135,7 @@ void set_error(DWORD code)
     last_error = code;
 }
 
-static void log_call(const control& c, const char* entry)
+void log_call(const control& c, const char* entry)
 {
     if (!c.log)
         return;

@@ -415,6 +415,8 @@ HANDLE WINAPI CeFindFirstFile(LPCWSTR path, ce_find_data* data)
     }
     if (data)
         *data = find_data_of(parent_of(host), found, 0);
+    // So that a test can pair every search begun with its CeFindClose.
+    device::log_call(device::read_control(), "CeFindFirstFile found");
     return find;
 }
 

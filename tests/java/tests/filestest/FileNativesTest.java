@@ -136,6 +136,24 @@ class FileNativesTest {
                 USERS_FULL_ACCESS, 0));
     }
 
+    /** A path holding U+0000 names nothing, although the system would see the path cut short at it. */
+    @Test
+    void aPathHoldingNulNamesNothing() throws IOException {
+        String path = newFile("cut.txt");
+        String[] nameless = {path + "\u0000", path + "\u0000.x", windowsPath(dir) + "\\cut.*\u0000"};
+        for (String p : nameless) {
+            assertEquals(0, natives.getSetPermissionsAndFlags(p, true, -1, 0), p);
+            assertEquals(0, natives.getSetPermissionsAndFlags(p, false, READ_ONLY, 0), p);
+            assertEquals(0, natives.getSetPermissionsAndFlags(p, false, USERS_FULL_ACCESS, 0), p);
+            assertFalse(natives.isSymbolicLink(p), p);
+        }
+        assertEquals(ARCHIVE, natives.getSetPermissionsAndFlags(path, true, -1, 0), "the file itself unchanged");
+        for (String root : new String[] {"C:\\\u0000", "C:\\\u0000x", "C:\u0000\\"}) {
+            assertEquals("", natives.getVolumeProperties(root), root);
+            assertEquals(0, natives.getVolumeFlags(root), root);
+        }
+    }
+
     @Test
     void unsupportedNativesAnswerNo() throws IOException {
         String path = newFile("plain.txt");

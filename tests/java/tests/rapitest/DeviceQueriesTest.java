@@ -275,6 +275,101 @@ class DeviceQueriesTest {
         assertEquals(list("kept"), none);
     }
 
+    static int lines(String log, String line) {
+        int n = 0;
+        for (String l : log.split("\n")) {
+            if (l.equals(line)) {
+                n++;
+            }
+        }
+        return n;
+    }
+
+    /** Each search the device began (a CeFindFirstFile that found something) is ended with CeFindClose. */
+    @Test
+    void everySearchBegunIsClosed() throws Exception {
+        listFolder();
+        String[][] controls = {
+            {"log=1"},
+            {"log=1", "fail=CeFindFirstFile:5"},
+            {"log=1", "fail=CeFindClose:6"},
+            {"log=1", "fail=CeFindAllFiles:5"},
+        };
+        int[] begun = {4, 0, 4, 4};
+        for (int c = 0; c < controls.length; c++) {
+            EmulatedDevice.control(controls[c]);
+            EmulatedDevice.clearCalls();
+            Rapi.getFileSpecs(list("\\List\\a.txt", "\\List\\none", "\\NoFolder\\x", "\\List\\sub",
+                    "\\List\\*.txt", "\\List\\a.txt"), list());
+            Rapi.listAllFiles("\\List", "", new Vector<>(), true, true, false);
+            Rapi.listAllFiles("\\List", "*.txt", new Vector<>(), true, true, false);
+            Rapi.listAllFiles("\\NoSuchFolder", "", new Vector<>(), true, true, false);
+            String calls = EmulatedDevice.calls();
+            String what = String.join(" ", controls[c]);
+            assertEquals(6, lines(calls, "CeFindFirstFile"), what);
+            assertEquals(begun[c], lines(calls, "CeFindFirstFile found"), what);
+            assertEquals(begun[c], lines(calls, "CeFindClose"), what);
+        }
+    }
+
+    /**
+     * A device path holding U+0000 names nothing: the device would see it cut short at the NUL, here at
+     * an existing file, folder or program.
+     */
+    @Test
+    void aPathHoldingNulNamesNothing() throws Exception {
+        listFolder();
+        DeviceSandbox.write("\\List\\app.exe", "MZ");
+        final String nul = "\u0000";
+        Object cutFile = DeviceFileOpsTest.path("\\List\\a.txt" + nul + "x");
+        Object cutFolder = DeviceFileOpsTest.path("\\List\\sub" + nul + "x");
+        Path a = DeviceSandbox.file("\\List\\a.txt");
+        FileTime aTime = Files.getLastModifiedTime(a);
+        // fileLongOp: as for a path the device does not have.
+        Object[][] ops = {
+            {cutFile, DeviceFileOpsTest.DELETE, 0L, null, 1},
+            {cutFolder, DeviceFileOpsTest.DELETE, 0L, null, 1},
+            {DeviceFileOpsTest.path("\\List\\new" + nul + "x"), DeviceFileOpsTest.MKDIR, 0L, null, 0},
+            {cutFile, DeviceFileOpsTest.RENAME, 0L, "\\List\\moved.txt", 0},
+            {DeviceFileOpsTest.path("\\List\\a.txt"), DeviceFileOpsTest.RENAME, 0L, "\\List\\moved.txt" + nul + "x", 0},
+            {cutFile, DeviceFileOpsTest.SET_TIME, 86_400_000L, null, 1},
+            {cutFile, DeviceFileOpsTest.ATTRIBUTES, DeviceFileOpsTest.masks(0x8000, 0), null, 1},
+        };
+        for (Object[] op : ops) {
+            assertEquals((int) op[4], RapiFile.fileLongOp(op[0], (int) op[1], (long) op[2], (String) op[3]),
+                    op[0] + " " + op[1]);
+        }
+        assertEquals("abc", new String(Files.readAllBytes(a)));
+        assertEquals(aTime, Files.getLastModifiedTime(a));
+        assertEquals(1, Rapi.getRapiFileFlags("\\List\\a.txt"), "there, and not read-only");
+        assertTrue(Files.isDirectory(DeviceSandbox.file("\\List\\sub")));
+        assertFalse(Files.exists(DeviceSandbox.file("\\List\\new")));
+        assertFalse(Files.exists(DeviceSandbox.file("\\List\\moved.txt")));
+
+        for (String mode : new String[] {"r", "w", "rw"}) {
+            assertThrows(RapiException.class, () -> RapiFile.fileStream(cutFile, mode), mode);
+        }
+        assertEquals("abc", new String(Files.readAllBytes(a)), "not truncated");
+        assertEquals(0, Rapi.getRapiFileFlags("\\List\\a.txt" + nul + "x"));
+        Vector<Object> specs = list();
+        Rapi.getFileSpecs(list("\\List\\a.txt" + nul + "x", "\\List" + nul + "\\a.txt"), specs);
+        for (int i = 0; i < 2; i++) {
+            assertFalse(((FileSpecs) specs.get(i)).exists, "entry " + i);
+        }
+        assertEquals(0, Rapi.listAllFiles("\\List", "a.txt" + nul + "x", list(), true, true, false));
+        assertEquals(0, Rapi.listAllFiles("\\List\\a.txt" + nul, "", list(), true, true, false));
+        DeviceSandbox.clearLog("processes.log");
+        DeviceSandbox.clearLog("shortcuts.log");
+        assertThrows(RapiException.class, () -> Rapi.execute("\\List\\app.exe" + nul + "x", "-a"));
+        assertThrows(RapiException.class,
+                () -> Rapi.nativeCreateShortcut("\\List\\app.exe", "", "\\List\\s.lnk" + nul + "x"));
+        assertThrows(RapiException.class,
+                () -> Rapi.nativeCreateShortcut("\\List\\app.exe" + nul + "x", "", "\\List\\s.lnk"));
+        assertEquals("", DeviceSandbox.log("processes.log"));
+        assertEquals("", DeviceSandbox.log("shortcuts.log"));
+        assertFalse(Files.exists(DeviceSandbox.file("\\List\\s.lnk")));
+    }
+
     @Test
     void systemInformationAndSpecialFolders() throws Exception {
         DeviceInfo info = new DeviceInfo();

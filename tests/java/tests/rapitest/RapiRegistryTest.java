@@ -15,6 +15,7 @@ import nuv.sys.registry.RegistryValue;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
+import registrytest.NulNames;
 import registrytest.WineRegistry;
 
 /** The registry of the emulated device through RegistryKey (isRemote), with texts beyond ASCII. */
@@ -54,6 +55,11 @@ class RapiRegistryTest {
         EmulatedDevice.control();
         Rapi.close();
         WineRegistry.removeHkcu(EmulatedDevice.registryKey());
+    }
+
+    @Test
+    void pathsAndNamesHoldingNulNameNothing() {
+        NulNames.check(HKLM, BASE, true);
     }
 
     @Test

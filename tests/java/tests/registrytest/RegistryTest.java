@@ -50,6 +50,11 @@ class RegistryTest {
     }
 
     @Test
+    void pathsAndNamesHoldingNulNameNothing() {
+        NulNames.check(HKCU, BASE, false);
+    }
+
+    @Test
     void everyKindWrittenAndReadBack() {
         RegistryKey k = key("kinds");
         String longText = "x".repeat(5000);
