@@ -37,22 +37,64 @@ class BridgeStressTest {
         AtomicLong calls = new AtomicLong();
         ExecutorService pool = Executors.newFixedThreadPool(THREADS);
         List<Future<?>> done = new ArrayList<>();
+        // What each thread is doing and since when: a call that does not
+        // come back is named, with every thread's stack, instead of the
+        // whole test just running into its time-out.
+        String[] doing = new String[THREADS];
+        long[] since = new long[THREADS];
+        Thread[] workers = new Thread[THREADS];
         for (int t = 0; t < THREADS; t++) {
             long threadSeed = seed + t;
             int thread = t;
             done.add(pool.submit(() -> {
+                workers[thread] = Thread.currentThread();
                 Random random = new Random(threadSeed);
                 for (long call = 0; System.nanoTime() < end; call++) {
                     String where = "seed " + seed + " thread " + thread + " call " + call;
+                    synchronized (doing) {
+                        doing[thread] = where;
+                        since[thread] = System.nanoTime();
+                    }
                     oneCall(random, where);
                     calls.incrementAndGet();
+                }
+                synchronized (doing) {
+                    doing[thread] = null;
                 }
                 return null;
             }));
         }
         pool.shutdown();
+        long stallNanos = TimeUnit.SECONDS.toNanos(Long.getLong("nuv.stress.stall", 30));
+        while (!pool.awaitTermination(1, TimeUnit.SECONDS)) {
+            for (int t = 0; t < THREADS; t++) {
+                String what;
+                long waited;
+                synchronized (doing) {
+                    what = doing[t];
+                    waited = System.nanoTime() - since[t];
+                }
+                if (what != null && waited > stallNanos) {
+                    StringBuilder dump = new StringBuilder();
+                    for (Thread w : workers) {
+                        if (w == null)
+                            continue;
+                        dump.append("\n").append(w.getName()).append(" ").append(w.getState());
+                        for (StackTraceElement e : w.getStackTrace())
+                            dump.append("\n    at ").append(e);
+                    }
+                    System.out.println("bridge stress: STALLED: " + what + " has not returned for "
+                                       + waited / 1_000_000_000 + " s" + dump);
+                    System.out.flush();
+                    long hold = Long.getLong("nuv.stress.hold", 0);
+                    if (hold > 0)
+                        Thread.sleep(hold * 1000);
+                    fail(what + ": the call has not returned for " + waited / 1_000_000_000 + " s");
+                }
+            }
+        }
         for (Future<?> f : done) {
-            f.get(seconds + 120, TimeUnit.SECONDS);
+            f.get();
         }
         System.out.println("bridge stress: " + calls.get() + " calls");
     }
