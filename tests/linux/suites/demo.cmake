@@ -23,3 +23,6 @@ set_tests_properties(demo.LeavesNoProcess PROPERTIES
   TIMEOUT 400 RESOURCE_LOCK nuv_demo PASS_REGULAR_EXPRESSION "demo-leaves-nothing: SUCCESS"
   FAIL_REGULAR_EXPRESSION "FAILED")
 nuv_uses_prefixes(demo.LeavesNoProcess)
+add_test(NAME demo.ReadmeWorkedExample COMMAND ${NUV_SOURCE_DIR}/tools/acme-example)
+set_tests_properties(demo.ReadmeWorkedExample PROPERTIES
+  TIMEOUT 300 RESOURCE_LOCK nuv_demo PASS_REGULAR_EXPRESSION "acme-example: SUCCESS" FAIL_REGULAR_EXPRESSION "FAILED")
