@@ -9,8 +9,8 @@
 //   nuv-tailor explain [--json] COPY.exe [ARGS...]
 //
 // A write is checked before anything is written: the output file appears only
-// when the whole copy was made and reads back as asked. What looks like a
-// mistake but is not one (a key the launcher does not read, a cut bitmap) is
+// when the whole copy was made and reads back as asked. What is allowed but
+// likely a mistake (a key the launcher does not read, a cut bitmap) is
 // told as a warning on standard error; --strict refuses it instead.
 //
 // Exit codes: 0 done, 1 refused or failed, 2 usage; explain: 0 the copy
