@@ -250,11 +250,13 @@ int launch_vm(const char* line, const char* launcher_path, const config_table* c
     launcher_path_parts parts;
     std::string params;
     if (launcher_path) {
-        const char* use_java_value = config_value(config, "UseJavaVM", "false");
-        bool use_java = is_exactly(use_java_value, "true");
+        const char* use_java_value = config_value(config, "UseJavaVM", nullptr);
+        bool use_java = use_java_value && is_exactly(use_java_value, "true");
         params = config_value(config, "JavaVMParameters", "");
         parts = split_launcher_path(launcher_path);
-        if (!use_java) {
+        if (!use_java_value) {
+            system.note("java route", "not tried: UseJavaVM is not set (the default is false)");
+        } else if (!use_java) {
             system.note("java route", std::string("not tried: UseJavaVM is \"") + use_java_value +
                                           "\", not exactly \"true\"");
         } else if (find_java_runtime(config, parts, system, &runtime)) {
@@ -264,6 +266,8 @@ int launch_vm(const char* line, const char* launcher_path, const config_table* c
                          (read_installed_vm(system, &installed) && find_jar(system, installed, &jar));
             system.note("java route", java_ready ? "ready: " + javaw + " with " + jar
                                                  : "not taken: no nuv.jar beside the launcher or the installed VM");
+            if (java_ready)
+                system.found_jar(jar);
         }
         for (const char* name : {"nuvw.exe", "nuv.exe"}) {
             std::string candidate = parts.directory + parts.separator + name;
@@ -312,6 +316,7 @@ int launch_vm(const char* line, const char* launcher_path, const config_table* c
     }
 
     system.note("native route", "chosen: " + native_vm);
+    system.found_native_vm(native_vm);
     if (!system.run(native_vm, native_command_line(native_vm, arguments.str()), &exit_code)) {
         system.note("native route", native_vm + " cannot be started");
         system.show_error("Cannot run Nuv VM Executable", vm_error_title);

@@ -45,6 +45,9 @@ public:
     virtual void note(const char* topic, const std::string& fact) { (void)topic, (void)fact; }
     // The Java runtime the search took, told once before the route is chosen.
     virtual void found_java_runtime(const java_runtime& runtime) { (void)runtime; }
+    // The nuv.jar of a Java route that is ready, and the native VM chosen.
+    virtual void found_jar(const std::string& jar) { (void)jar; }
+    virtual void found_native_vm(const std::string& path) { (void)path; }
 };
 
 // The launcher's path split at its last backslash (or, without one, its last

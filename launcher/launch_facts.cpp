@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "config_check.h"
 #include "shown_text.h"
 #include "splash_bitmap.h"
 #include "splash.h"
@@ -54,6 +55,9 @@ void noting_system::show_splash()
             sink_.fact("splash", "none: no SplashScreen entry");
         } else {
             const splash_entry& e = *plan.entry;
+            const char* set_title = config_value(config_, "SplashScreenTitle", nullptr);
+            std::string title = set_title ? shown(set_title)
+                                          : "\"My Splash Screen\" (SplashScreenTitle is not set)";
             sink_.fact("splash", "entry chosen: " + std::to_string(e.width) + "x" + std::to_string(e.height) +
                                      ";" + e.name);
             if (!plan.data) {
@@ -63,8 +67,7 @@ void noting_system::show_splash()
             } else {
                 sink_.fact("splash", "shown: bitmap " + e.name + " " + std::to_string(plan.layout.width) + "x" +
                                          std::to_string(plan.layout.height) + ", " +
-                                         std::to_string(plan.layout.bit_count) + " bits, title " +
-                                         shown(config_value(config_, "SplashScreenTitle", "My Splash Screen")));
+                                         std::to_string(plan.layout.bit_count) + " bits, title " + title);
             }
         }
     }
@@ -118,6 +121,8 @@ void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, const c
     } else {
         for (int i = 0; i < config->count; ++i)
             sink.fact("config", config->keys[i] + "=" + config->values[i]);
+        for (const auto& w : config_warnings(*config))
+            sink.fact("config warning", w);
     }
     wide_text user;
     user.append(user_text, wcslen(user_text));

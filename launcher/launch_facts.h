@@ -41,6 +41,8 @@ public:
     void show_error(const char* text, const char* title) override;
     void note(const char* topic, const std::string& fact) override { sink_.fact(topic, fact); }
     void found_java_runtime(const java_runtime& runtime) override { inner_.found_java_runtime(runtime); }
+    void found_jar(const std::string& jar) override { inner_.found_jar(jar); }
+    void found_native_vm(const std::string& path) override { inner_.found_native_vm(path); }
 
 private:
     launch_system& inner_;

@@ -10,18 +10,27 @@ uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | u
 
 } // namespace
 
+#define NUV_BMP_REMEDY "; save it as an uncompressed 24-bit Windows BMP (version 3 header)"
+
 const char* bmp_fault_text(bmp_fault fault)
 {
     switch (fault) {
     case bmp_fault::none: return "the bitmap is accepted";
-    case bmp_fault::too_short: return "the file is shorter than the 54 bytes of the BMP headers";
-    case bmp_fault::signature: return "the file does not begin with \"BM\"";
-    case bmp_fault::header_size: return "the info header is not a 40-byte BITMAPINFOHEADER";
+    case bmp_fault::too_short:
+        return "the file is shorter than the 54 bytes of the BMP headers (cut short, or no bitmap)" NUV_BMP_REMEDY;
+    case bmp_fault::png: return "the file is a PNG image, not a Windows BMP" NUV_BMP_REMEDY;
+    case bmp_fault::jpeg: return "the file is a JPEG image, not a Windows BMP" NUV_BMP_REMEDY;
+    case bmp_fault::signature: return "the file does not begin with \"BM\", so it is no Windows BMP" NUV_BMP_REMEDY;
+    case bmp_fault::header_size:
+        return "the info header is not a 40-byte BITMAPINFOHEADER (image tools often write a V4 or V5 header)" NUV_BMP_REMEDY;
     case bmp_fault::width: return "the width is not between 1 and 65535";
-    case bmp_fault::top_down: return "the rows are stored top-down (negative height); only bottom-up bitmaps are shown";
+    case bmp_fault::top_down:
+        return "the rows are stored top-down (negative height); only bottom-up bitmaps are shown" NUV_BMP_REMEDY
+               ", which stores its rows bottom-up";
     case bmp_fault::height: return "the height is not between 1 and 65535";
-    case bmp_fault::bit_count: return "the bit count is not 1, 4, 8 or 24";
-    case bmp_fault::compression: return "the bitmap is compressed (only BI_RGB is shown)";
+    case bmp_fault::bit_count:
+        return "the bit count is not 1, 4, 8 or 24 (16- and 32-bit bitmaps are not shown)" NUV_BMP_REMEDY;
+    case bmp_fault::compression: return "the bitmap is compressed (only BI_RGB is shown)" NUV_BMP_REMEDY;
     }
     return "unknown fault";
 }
@@ -29,6 +38,11 @@ const char* bmp_fault_text(bmp_fault fault)
 bmp_fault plan_bmp(const uint8_t* data, size_t size, bmp_layout& layout)
 {
     layout = bmp_layout{};
+    // Other image formats, named by their own signatures.
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return bmp_fault::png;
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return bmp_fault::jpeg;
     if (size < bmp_headers_size)
         return bmp_fault::too_short;
     if (data[0] != 'B' || data[1] != 'M')
@@ -63,6 +77,16 @@ bmp_fault plan_bmp(const uint8_t* data, size_t size, bmp_layout& layout)
     uint64_t after_offset = layout.pixel_offset < size ? size - layout.pixel_offset : 0;
     layout.rows_copied = uint32_t(std::min<uint64_t>(uint64_t(height), after_offset / layout.row_bytes));
     return bmp_fault::none;
+}
+
+std::string bmp_short_text(const bmp_layout& layout, size_t size)
+{
+    if (layout.rows_copied >= uint32_t(layout.height))
+        return "";
+    uint64_t needed = uint64_t(layout.pixel_offset) + uint64_t(layout.row_bytes) * uint32_t(layout.height);
+    return "the file is " + std::to_string(size) + " bytes, its header asks for " + std::to_string(needed) +
+           ": it holds " + std::to_string(layout.rows_copied) + " of its " + std::to_string(layout.height) +
+           " rows and the splash shows only those (the rest stays black)";
 }
 
 void copy_bmp_palette(const uint8_t* data, const bmp_layout& layout, uint8_t* palette)

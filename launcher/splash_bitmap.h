@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum class bmp_fault {
     none,
     too_short,    // fewer than the 54 bytes of the two headers
+    png,          // a PNG image given as a bitmap
+    jpeg,         // a JPEG image given as a bitmap
     signature,    // not "BM"
     header_size,  // not a 40-byte BITMAPINFOHEADER
     width,        // outside 1..65535
@@ -18,7 +21,8 @@ enum class bmp_fault {
     compression,  // not BI_RGB
 };
 
-// A short English sentence naming the rule a bitmap breaks.
+// A short English sentence naming the rule a bitmap breaks and, where the
+// file was made by an image tool, how to save it so that it is shown.
 const char* bmp_fault_text(bmp_fault fault);
 
 constexpr uint32_t bmp_headers_size = 54;
@@ -37,6 +41,11 @@ struct bmp_layout {
 // Checks the headers and plans the copy. Anything but bmp_fault::none means
 // the bitmap is refused, and with it the splash.
 bmp_fault plan_bmp(const uint8_t* data, size_t size, bmp_layout& layout);
+
+// Empty for a bitmap the file holds whole; else a warning that it holds
+// fewer rows than its header gives (the splash shows only those). size: the
+// file's size.
+std::string bmp_short_text(const bmp_layout& layout, size_t size);
 
 // Colour table: palette_size 4-byte entries; those the file does not supply
 // are zero (black).

@@ -7,6 +7,7 @@
 
 #include "command_line.h"
 #include "config.h"
+#include "config_check.h"
 #include "launch.h"
 #include "launch_facts.h"
 #include "shown_text.h"
@@ -18,7 +19,10 @@ namespace {
 // The system as it is, read-only: nothing is started and no box is shown.
 class explain_system : public launch_system, public fact_sink {
 public:
-    explicit explain_system(explanation& out) : out_(out) {}
+    explain_system(explanation& out, HMODULE module, const config_table* config)
+        : out_(out), module_(module), config_(config)
+    {
+    }
 
     bool is_file(const std::string& path) override { return win32_is_file(path); }
 
@@ -32,7 +36,29 @@ public:
 
     bool environment(const char* name, std::string* value) override { return win32_environment(name, value); }
 
-    void show_splash() override {}
+    // What noting_system tells as facts, kept as fields.
+    void show_splash() override
+    {
+        if (!config_) {
+            out_.splash_reason = "the copy has no CONFIG";
+            return;
+        }
+        splash_plan plan = plan_splash(module_, *config_, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        if (!plan.entry) {
+            out_.splash_reason = "no SplashScreen entry";
+            return;
+        }
+        const splash_entry& e = *plan.entry;
+        out_.splash_entry = std::to_string(e.width) + "x" + std::to_string(e.height) + ";" + e.name;
+        out_.splash_bitmap = e.name;
+        out_.splash_shown = plan.shown();
+        if (!plan.data)
+            out_.splash_reason = "the copy holds no bitmap " + shown(e.name);
+        else if (plan.fault != bmp_fault::none)
+            out_.splash_reason = std::string("bitmap ") + e.name + " refused: " + bmp_fault_text(plan.fault);
+        else
+            out_.splash_title = config_value(config_, "SplashScreenTitle", "My Splash Screen");
+    }
 
     bool run(const std::string& program, const std::string& command_line, int* exit_code) override
     {
@@ -64,6 +90,9 @@ public:
         out_.java = runtime;
     }
 
+    void found_jar(const std::string& jar) override { out_.jar = jar; }
+    void found_native_vm(const std::string& path) override { out_.native_vm = path; }
+
     void fact(const std::string& topic, const std::string& text) override
     {
         out_.facts.push_back({topic, text});
@@ -71,6 +100,8 @@ public:
 
 private:
     explanation& out_;
+    HMODULE module_;
+    const config_table* config_;
 };
 
 std::string json_string(const std::string& text)
@@ -135,11 +166,17 @@ bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation
     bool path_known = length > 0 && length < MAX_PATH;
     std::optional<config_table> config = module_config(module);
     const config_table* table = config ? &*config : nullptr;
-    explain_system system(out);
+    explain_system system(out, module, table);
     noting_system noting(system, system, module, table);
     narrow_text line = narrow_line(merged_line(module, user_text));
     tell_copy(system, module, path_known ? std::string(full) : copy + " (full path unknown)", table, user_text,
               line);
+    if (table) {
+        out.has_config = true;
+        for (int i = 0; i < table->count; ++i)
+            out.config.emplace_back(table->keys[size_t(i)], table->values[size_t(i)]);
+        out.unknown_keys = unknown_config_keys(*table);
+    }
     int exit_code = launch_vm(line.data(), path_known ? full : nullptr, table, noting);
     system.fact("exit code", out.would_start ? std::string("the VM's own") : std::to_string(exit_code));
     FreeLibrary(module);
@@ -154,33 +191,73 @@ std::string explanation_text(const explanation& e)
     return out;
 }
 
+std::string explanation::route() const
+{
+    if (!would_start)
+        return "message_box";
+    return !native_vm.empty() && program == native_vm ? "native" : "java";
+}
+
+namespace {
+
+std::string json_or_null(const std::string& text) { return text.empty() ? "null" : json_string(text); }
+
+std::string json_list(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? ", " : "") + json_string(items[i]);
+    return out + "]";
+}
+
+}  // namespace
+
 std::string explanation_json(const explanation& e)
 {
-    std::string out = "{\n  \"facts\": [\n";
-    for (size_t i = 0; i < e.facts.size(); ++i)
-        out += "    {\"topic\": " + json_string(e.facts[i].topic) + ", \"fact\": " + json_string(e.facts[i].text) +
-               "}" + (i + 1 < e.facts.size() ? ",\n" : "\n");
-    out += "  ],\n  \"java_runtime\": ";
+    std::string out = "{\n  \"route\": " + json_string(e.route()) + ",\n";
+    out += "  \"program\": " + json_or_null(e.program) + ",\n";
+    out += "  \"command_line\": " + json_or_null(e.command_line) + ",\n";
+    out += "  \"java_runtime\": ";
     if (e.java_found)
         out += "{\"program\": " + json_string(e.java.javaw) + ", \"source\": " + json_string(e.java.source) +
                ", \"bits\": " + std::to_string(e.java.bits) + "},\n";
     else
         out += "null,\n";
-    out += "  \"warnings\": [";
-    const char* separator = "";
-    for (const auto& f : e.facts) {
-        if (f.topic == "warning") {
-            out += separator + json_string(f.text);
-            separator = ", ";
-        }
-    }
-    out += "],\n";
-    if (e.would_start) {
-        out += "  \"start\": {\"program\": " + json_string(e.program) + ", \"command_line\": " +
-               json_string(e.command_line) + "}\n";
+    std::vector<std::string> warnings;
+    for (const auto& f : e.facts)
+        if (f.topic == "warning")
+            warnings.push_back(f.text);
+    out += "  \"warnings\": " + json_list(warnings) + ",\n";
+    out += "  \"jar\": " + json_or_null(e.jar) + ",\n";
+    out += "  \"native_vm\": " + json_or_null(e.native_vm) + ",\n";
+    out += "  \"splash\": {\"entry\": " + json_or_null(e.splash_entry) + ", \"bitmap\": " +
+           json_or_null(e.splash_bitmap) + ", \"shown\": " + (e.splash_shown ? "true" : "false") +
+           ", \"title\": " + (e.splash_shown ? json_string(e.splash_title) : "null") +
+           ", \"reason\": " + (e.splash_shown ? "null" : json_string(e.splash_reason)) + "},\n";
+    out += "  \"config\": ";
+    if (e.has_config) {
+        out += "{\"entries\": [";
+        for (size_t i = 0; i < e.config.size(); ++i)
+            out += std::string(i ? ", " : "") + "{\"key\": " + json_string(e.config[i].first) +
+                   ", \"value\": " + json_string(e.config[i].second) + "}";
+        out += "], \"unknown_keys\": " + json_list(e.unknown_keys) + "},\n";
     } else {
-        out += "  \"message_box\": {\"title\": " + json_string(e.message_title) + ", \"text\": " +
-               json_string(e.message_text) + "},\n  \"exit_code\": -1\n";
+        out += "null,\n";
     }
-    return out + "}\n";
+    out += "  \"message_box\": ";
+    if (e.would_start)
+        out += "null,\n";
+    else
+        out += "{\"title\": " + json_string(e.message_title) + ", \"text\": " + json_string(e.message_text) + "},\n";
+    // The earlier shape of the outcome, kept for the scripts that read it.
+    if (e.would_start)
+        out += "  \"start\": {\"program\": " + json_string(e.program) + ", \"command_line\": " +
+               json_string(e.command_line) + "},\n";
+    else
+        out += "  \"exit_code\": -1,\n";
+    out += "  \"facts\": [\n";
+    for (size_t i = 0; i < e.facts.size(); ++i)
+        out += "    {\"topic\": " + json_string(e.facts[i].topic) + ", \"fact\": " + json_string(e.facts[i].text) +
+               "}" + (i + 1 < e.facts.size() ? ",\n" : "\n");
+    return out + "  ]\n}\n";
 }

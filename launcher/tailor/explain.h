@@ -19,6 +19,18 @@ struct explanation {
     std::string message_title, message_text;
     bool java_found = false;  // the Java runtime the search took, if it ran and found one
     java_runtime java;
+    std::string jar;        // of a ready Java route
+    std::string native_vm;  // the native VM chosen, if the run came to it
+    // The splash on this screen: entry chosen ("640x480;SMALL"), its bitmap,
+    // and the title when shown or why not.
+    std::string splash_entry, splash_bitmap, splash_title, splash_reason;
+    bool splash_shown = false;
+    bool has_config = false;
+    std::vector<std::pair<std::string, std::string>> config;  // key, value
+    std::vector<std::string> unknown_keys;
+
+    // "java", "native" or "message_box".
+    std::string route() const;
 };
 
 // copy: the launcher copy; user_text: what the copy would find after its own
@@ -26,7 +38,8 @@ struct explanation {
 // cannot be read.
 bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation& out, std::string& error);
 
-// One fact a line ("topic: text"), or the same facts as a JSON object.
+// One fact a line ("topic: text"), or a JSON object of named fields (the
+// README lists them) with the same facts.
 std::string explanation_text(const explanation& e);
 std::string explanation_json(const explanation& e);
 

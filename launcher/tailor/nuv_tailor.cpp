@@ -4,12 +4,17 @@
 //
 //   nuv-tailor write SOURCE.exe OUTPUT.exe [--launch-line TEXT | --command-line TEXT]
 //                    [--config TEXT] [--splash NAME BITMAP.bmp]... [--icon FILE.ico]
-//                    [--version KEY=VALUE]... [--manifest FILE]
+//                    [--version KEY=VALUE]... [--manifest FILE] [--strict]
 //   nuv-tailor list FILE.exe
 //   nuv-tailor explain [--json] COPY.exe [ARGS...]
 //
 // A write is checked before anything is written: the output file appears only
-// when the whole copy was made and reads back as asked.
+// when the whole copy was made and reads back as asked. What is allowed but
+// likely a mistake (a key the launcher does not read, a cut bitmap) is
+// told as a warning on standard error; --strict refuses it instead.
+//
+// Exit codes: 0 done, 1 refused or failed, 2 usage; explain: 0 the copy
+// would start a VM, 2 it would show a message box, 1 explain's own errors.
 #include <windows.h>
 
 #include <cctype>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "config.h"
+#include "config_check.h"
 #include "explain.h"
 #include "command_line.h"
 #include "icon_file.h"
@@ -38,7 +44,7 @@ namespace {
 const char usage[] =
     "usage: nuv-tailor write SOURCE.exe OUTPUT.exe [--launch-line TEXT | --command-line TEXT]\n"
     "                        [--config TEXT] [--splash NAME BITMAP.bmp]... [--icon FILE.ico]\n"
-    "                        [--version KEY=VALUE]... [--manifest FILE]\n"
+    "                        [--version KEY=VALUE]... [--manifest FILE] [--strict]\n"
     "       nuv-tailor list FILE.exe\n"
     "       nuv-tailor explain [--json] COPY.exe [ARGS...]\n";
 
@@ -91,8 +97,9 @@ std::string bitmap_summary(const std::string& bytes)
     bmp_fault fault = plan_bmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), layout);
     if (fault != bmp_fault::none)
         return std::string("refused by the splash: ") + bmp_fault_text(fault);
+    std::string cut = bmp_short_text(layout, bytes.size());
     return "BMP " + std::to_string(layout.width) + "x" + std::to_string(layout.height) + ", " +
-           std::to_string(layout.bit_count) + " bits";
+           std::to_string(layout.bit_count) + " bits" + (cut.empty() ? "" : "; warning: " + cut);
 }
 
 // Numeric resource types as read_resources names them.
@@ -176,6 +183,7 @@ struct write_request {
     std::optional<std::string> launch_line, command_line, config, icon, manifest;
     std::vector<std::pair<std::string, std::string>> splash;  // upper-case name, file
     std::vector<version_string> version;
+    bool strict = false;  // warnings refuse the write
 };
 
 write_request parse_write(const arguments& args)
@@ -201,7 +209,9 @@ write_request parse_write(const arguments& args)
             if (field->empty())
                 throw failure{option + " needs a text that is not empty"};
         };
-        if (option == "--launch-line") {
+        if (option == "--strict") {
+            r.strict = true;
+        } else if (option == "--launch-line") {
             set_once(r.launch_line, "the launch line");
         } else if (option == "--command-line") {
             set_once(r.command_line, "the command line");
@@ -298,12 +308,18 @@ int write(const write_request& r)
         }
         wanted[{"TEXT", "CONFIG"}] = *r.config;
     }
+    std::vector<std::string> warnings;
+    if (r.config)
+        warnings = config_warnings(parse_config(r.config->data(), r.config->size()));
     for (const auto& s : r.splash) {
         std::string bytes = read_file(s.second);
         bmp_layout layout;
         bmp_fault fault = plan_bmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), layout);
         if (fault != bmp_fault::none)
             throw failure{"bitmap " + s.second + " for " + s.first + " would not be shown: " + bmp_fault_text(fault)};
+        std::string cut = bmp_short_text(layout, bytes.size());
+        if (!cut.empty())
+            warnings.push_back("bitmap " + s.second + " for " + s.first + ": " + cut);
         wanted[{"SPLASHSCREEN", s.first}] = bytes;
     }
     if (r.manifest) {
@@ -369,8 +385,22 @@ int write(const write_request& r)
             if (fault != bmp_fault::none)
                 throw failure{what + ": the bitmap " + entry.name + " in " + r.source +
                               " would not be shown: " + bmp_fault_text(fault)};
+            // The splash window takes the bitmap's own size, not the entry's.
+            if (layout.width > entry.width || layout.height > entry.height)
+                warnings.push_back(what + ": the bitmap " + upper(entry.name) + " is " + std::to_string(layout.width) +
+                                   "x" + std::to_string(layout.height) + ", larger than the entry's screen size " +
+                                   std::to_string(entry.width) + "x" + std::to_string(entry.height) +
+                                   ": on a screen of that size the splash does not fit");
         }
     }
+    if (r.strict && !warnings.empty()) {
+        std::string text = "refused (--strict), nothing written:";
+        for (const auto& w : warnings)
+            text += "\n  " + w;
+        throw failure{text};
+    }
+    for (const auto& w : warnings)
+        std::fprintf(stderr, "nuv-tailor: warning: %s\n", w.c_str());
 
     // Resources that go: every language of each one replaced, the other
     // launch line (CommandLine would win over a new LaunchLine), and with a
@@ -446,7 +476,7 @@ int explain(const arguments& args)
     if (!explain_copy(copy, user_text, e, error))
         throw failure{"cannot read " + error};
     std::fputs((json ? explanation_json(e) : explanation_text(e)).c_str(), stdout);
-    return 0;
+    return e.would_start ? 0 : 2;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -99,12 +100,15 @@ protected:
         }
     }
 
-    // nuv-tailor explain COPY USER_TEXT, its standard output.
-    std::string explain(const std::wstring& user_text)
+    // nuv-tailor explain [--json] COPY USER_TEXT, its standard output; its
+    // exit code in explain_code.
+    std::string explain(const std::wstring& user_text, bool json = false)
     {
-        std::wstring line = L"\"" + wide(tool) + L"\" explain \"" + wide(launcher) + L"\" " + user_text;
+        std::wstring line = L"\"" + wide(tool) + L"\" explain " + (json ? L"--json " : L"") + L"\"" + wide(launcher) +
+                            L"\" " + user_text;
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        std::string log = folder / "explain.txt";
+        // A file of its own each run: Wine's desktop process may hold the last one open.
+        std::string log = folder / (json ? "explain-json.txt" : "explain.txt");
         HANDLE out = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(INVALID_HANDLE_VALUE, out);
@@ -124,9 +128,8 @@ protected:
         if (!started)
             return "";
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 30000));
-        DWORD code = 99;
-        GetExitCodeProcess(pi.hProcess, &code);
-        EXPECT_EQ(0u, code);
+        explain_code = 99;
+        GetExitCodeProcess(pi.hProcess, &explain_code);
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
         std::ifstream in(log, std::ios::binary);
@@ -137,7 +140,25 @@ protected:
 
     temp_folder vm{"nuv vm"};
     temp_folder java_64{"nuvjdk 64"};
+    DWORD explain_code = 99;
 };
+
+std::string json_text(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    return out + "\"";
+}
+
+// Text after prefix up to the first occurrence of end, or empty.
+std::string between(const std::string& text, const std::string& prefix, const std::string& end)
+{
+    if (text.rfind(prefix, 0) != 0)
+        return "";
+    size_t stop = text.find(end, prefix.size());
+    return text.substr(prefix.size(), stop == std::string::npos ? std::string::npos : stop - prefix.size());
+}
 
 TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
 {
@@ -153,6 +174,44 @@ TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
     for (auto [at, end] = facts.equal_range("splash"); at != end; ++at)
         splash = at->second;  // the last splash fact is the outcome
     ASSERT_TRUE(program.empty() != title.empty()) << "explain names neither a start nor a message\n" << text;
+    // For scripts: 0 when a VM would start, 2 for a message box.
+    EXPECT_EQ(title.empty() ? 0u : 2u, explain_code) << text;
+
+    // The JSON fields say what the facts say.
+    std::string json = explain(c.user_text, true);
+    json.erase(std::remove(json.begin(), json.end(), '\r'), json.end());
+    EXPECT_EQ(explain_code, title.empty() ? 0u : 2u);
+    std::string native, jar;
+    for (auto [at, end] = facts.equal_range("native route"); at != end; ++at)
+        if (at->second.rfind("chosen: ", 0) == 0)
+            native = between(at->second, "chosen: ", "\n");
+    for (auto [at, end] = facts.equal_range("java route"); at != end; ++at)
+        if (at->second.rfind("ready: ", 0) == 0)
+            jar = between(at->second, "ready: ", "\n");
+    jar = jar.empty() ? "" : jar.substr(jar.find(" with ") + 6);
+    bool native_started = !program.empty() && program == native;
+    std::string route = !title.empty() ? "message_box" : native_started ? "native" : "java";
+    std::vector<std::string> fields = {
+        "{\n  \"route\": \"" + route + "\",\n",
+        "\n  \"native_vm\": " + (native.empty() ? "null" : json_text(native)) + ",\n",
+        "\n  \"jar\": " + (jar.empty() ? std::string("null") : json_text(jar)) + ",\n",
+        std::string("\"shown\": ") + (splash.rfind("shown:", 0) == 0 ? "true" : "false"),
+        fact(facts, "config") == "none" ? "\n  \"config\": null,\n" : "\"unknown_keys\": []},\n",
+    };
+    if (title.empty()) {
+        fields.push_back("\n  \"program\": " + json_text(program) + ",\n  \"command_line\": " +
+                         json_text(fact(facts, "start command line")) + ",\n");
+        fields.push_back("\n  \"message_box\": null,\n");
+    } else {
+        fields.push_back("\n  \"program\": null,\n  \"command_line\": null,\n");
+        fields.push_back("\n  \"message_box\": {\"title\": " + json_text(title) + ", \"text\": " +
+                         json_text(fact(facts, "message box text")) + "},\n");
+    }
+    if (c.source)
+        fields.push_back("\n  \"java_runtime\": {\"program\": " + json_text(program) + ", \"source\": " +
+                         json_text(c.source) + ", \"bits\": ");
+    for (const auto& f : fields)
+        EXPECT_NE(std::string::npos, json.find(f)) << f << "\nin\n" << json;
     std::string runtime = fact(facts, "java runtime");
     if (c.source) {
         EXPECT_EQ(0u, runtime.rfind(program + " from " + c.source + ", ", 0)) << text;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -309,6 +310,16 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
     std::string refused_16 = bitmap("sixteen.bmp", sixteen);
     std::string refused_rle = bitmap("rle.bmp", rle);
     ASSERT_TRUE(write_file(at("short.bmp"), "BM not a bitmap"));
+    // What common image tools save when asked for a "bitmap" or given another format.
+    bmp_spec v5;
+    v5.header_size = 124;
+    bmp_spec thirty_two;
+    thirty_two.bits = 32;
+    std::string refused_v5 = bitmap("v5.bmp", v5);
+    std::string refused_32 = bitmap("thirtytwo.bmp", thirty_two);
+    ASSERT_TRUE(write_file(at("image.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string(80, 'x')));
+    ASSERT_TRUE(write_file(at("photo.jpg"), std::string("\xff\xd8\xff\xe0\0\x10JFIF", 10) + std::string(80, 'x')));
+    const std::string remedy = "; save it as an uncompressed 24-bit Windows BMP (version 3 header)";
     const std::string bare = built_file("tailored_bare.exe");
     const std::string out = at("out.exe");
     struct row {
@@ -335,6 +346,14 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         {{"write", bare, out, "--splash", "SMALL", refused_16}, bmp_fault_text(bmp_fault::bit_count)},
         {{"write", bare, out, "--splash", "SMALL", refused_rle}, bmp_fault_text(bmp_fault::compression)},
         {{"write", bare, out, "--splash", "SMALL", at("short.bmp")}, bmp_fault_text(bmp_fault::too_short)},
+        {{"write", bare, out, "--splash", "SMALL", refused_v5},
+         "would not be shown: the info header is not a 40-byte BITMAPINFOHEADER (image tools often write a V4 or "
+         "V5 header)" + remedy},
+        {{"write", bare, out, "--splash", "SMALL", refused_32}, "the bit count is not 1, 4, 8 or 24" },
+        {{"write", bare, out, "--splash", "SMALL", refused_32}, remedy},
+        {{"write", bare, out, "--splash", "SMALL", refused_rle}, remedy},
+        {{"write", bare, out, "--splash", "SMALL", at("image.png")}, "the file is a PNG image, not a Windows BMP" + remedy},
+        {{"write", bare, out, "--splash", "SMALL", at("photo.jpg")}, "the file is a JPEG image, not a Windows BMP" + remedy},
         // A bitmap the source copy already holds is held to the same rules.
         {{"write", built_file("tl_splash_refused.exe"), out, "--launch-line", "A.nuv"},
          "the bitmap REFUSED in " + built_file("tl_splash_refused.exe") + " would not be shown: " +
@@ -409,7 +428,7 @@ TEST_F(NuvTailor, ExplainsACopyAsTextAndAsJson)
     ASSERT_EQ(0u, w.exit_code) << w.output;
 
     run_result text = run({"explain", at("Zorbit.exe"), "a", "x y"});
-    ASSERT_EQ(0u, text.exit_code) << text.output;
+    ASSERT_EQ(2u, text.exit_code) << text.output;  // a message box
     for (const char* line : {"launch line: LaunchLine \"Zorbit.nuv\\r\\nsecond\"\n", "config: UseNativeVM=false\n",
                              "config: SplashScreen=640x480;SMALL\n", "user arguments: \"\\\"a\\\" \\\"x y\\\"\"\n",
                              "merged line: \" Zorbit.nuv \\\"a\\\" \\\"x y\\\"\"\n",
@@ -421,7 +440,14 @@ TEST_F(NuvTailor, ExplainsACopyAsTextAndAsJson)
         EXPECT_NE(std::string::npos, text.output.find(line)) << line << "in\n" << text.output;
 
     run_result json = run({"explain", "--json", at("Zorbit.exe"), "a", "x y"});
-    ASSERT_EQ(0u, json.exit_code) << json.output;
+    ASSERT_EQ(2u, json.exit_code) << json.output;
+    for (const char* field : {"{\n  \"route\": \"message_box\",\n  \"program\": null,\n  \"command_line\": null,\n",
+                              "\n  \"jar\": null,\n  \"native_vm\": null,\n",
+                              "\n  \"splash\": {\"entry\": \"640x480;SMALL\", \"bitmap\": \"SMALL\", \"shown\": true, "
+                              "\"title\": \"My Splash Screen\", \"reason\": null},\n",
+                              "\n  \"config\": {\"entries\": [{\"key\": \"UseNativeVM\", \"value\": \"false\"}, "
+                              "{\"key\": \"SplashScreen\", \"value\": \"640x480;SMALL\"}], \"unknown_keys\": []},\n"})
+        EXPECT_NE(std::string::npos, json.output.find(field)) << field << "\nin\n" << json.output;
     EXPECT_NE(std::string::npos, json.output.find("{\"topic\": \"launch line\", \"fact\": "
                                                   "\"LaunchLine \\\"Zorbit.nuv\\\\r\\\\nsecond\\\"\"}"))
         << json.output;
@@ -437,9 +463,13 @@ TEST_F(NuvTailor, ExplainsACopyAsTextAndAsJson)
     };
     EXPECT_EQ(count(text.output, "\n"), count(json.output, "{\"topic\": "));
 
+    // explain's own errors: 1.
     run_result missing = run({"explain", at("missing.exe")});
     EXPECT_EQ(1u, missing.exit_code);
     EXPECT_NE(std::string::npos, missing.output.find("nuv-tailor: cannot read")) << missing.output;
+    run_result no_copy = run({"explain", "--json"});
+    EXPECT_EQ(1u, no_copy.exit_code);
+    EXPECT_NE(std::string::npos, no_copy.output.find("nuv-tailor: explain needs a launcher copy")) << no_copy.output;
 }
 
 TEST_F(NuvTailor, IconAndVersionReadBackThroughWindows)
@@ -492,7 +522,7 @@ TEST_F(NuvTailor, IconAndVersionReadBackThroughWindows)
         EXPECT_NE(std::string::npos, l.output.find(line)) << line << "in\n" << l.output;
 
     run_result e = run({"explain", at("App.exe")});
-    ASSERT_EQ(0u, e.exit_code) << e.output;
+    ASSERT_EQ(2u, e.exit_code) << e.output;  // no VM here: a message box
     EXPECT_EQ("copy: " + at("App.exe") + ", product \"Zorbit\", version \"2.0 beta\"", e.output.substr(0, e.output.find('\n')));
 }
 
@@ -627,8 +657,10 @@ TEST_F(NuvTailor, ExplainNamesTheRuntimeAndWarnsOfA32BitOne)
         ASSERT_EQ(0u, w.exit_code) << bits << "\n" << w.output;
         run_result text = run({"explain", copy});
         run_result json = run({"explain", "--json", copy});
-        ASSERT_EQ(0u, text.exit_code) << text.output;
-        ASSERT_EQ(0u, json.exit_code) << json.output;
+        // Passed over, the runtime leaves only the native VM, which is not there: a message box.
+        DWORD expected_code = std::string(bits) == "|JavaVMBits=64" ? 2u : 0u;
+        ASSERT_EQ(expected_code, text.exit_code) << text.output;
+        ASSERT_EQ(expected_code, json.exit_code) << json.output;
         const std::string warning = "warning: the Java runtime " + javaw +
                                     " is a 32-bit program: java_nuv64.dll loads only in a 64-bit Java runtime; "
                                     "JavaVMBits=64 passes such runtimes over\n";
@@ -658,4 +690,115 @@ TEST_F(NuvTailor, ExplainNamesTheRuntimeAndWarnsOfA32BitOne)
             << json.output;
         EXPECT_NE(std::string::npos, text.output.find("start program: " + javaw + "\n")) << text.output;
     }
+}
+
+TEST_F(NuvTailor, WarnsOfNearMissKeysAndValuesAndStrictRefusesThem)
+{
+    const std::string bare = built_file("tailored_bare.exe");
+    struct row {
+        std::string config;
+        std::string warning;  // empty: none
+    };
+    const row rows[] = {
+        {"UseJavaVm=true", "CONFIG entry 1 (\"UseJavaVm=true\"): the launcher reads no key \"UseJavaVm\"; did you mean "
+                           "UseJavaVM? (keys are case-sensitive and exact)"},
+        {"usejavavm=true", "did you mean UseJavaVM?"},
+        {"UseJavaVM=true|SplashScren=640x480;S", "CONFIG entry 2 (\"SplashScren=640x480;S\"): the launcher reads no "
+                                                 "key \"SplashScren\"; did you mean SplashScreen?"},
+        {"SplashScreenTitel=Acme", "did you mean SplashScreenTitle?"},
+        {"JavaVMParameter=-Xmx1g", "did you mean JavaVMParameters?"},
+        {"UseNativeVm=false", "did you mean UseNativeVM?"},
+        {"JavaVMBit=64", "did you mean JavaVMBits?"},
+        {" UseJavaVM=true", "no key \" UseJavaVM\"; did you mean UseJavaVM?"},
+        {"JavaRuntimeDirectory=runtime", "no key \"JavaRuntimeDirectory\" (keys are case-sensitive and exact)"},
+        {"Colour=red", "no key \"Colour\" (keys"},
+        {"UseJavaVM=ture", "CONFIG entry 1 (\"UseJavaVM=ture\"): the launcher reads UseJavaVM as false (its default): "
+                           "only exactly \"true\" or \"false\" count"},
+        {"UseJavaVM=True", "reads UseJavaVM as false (its default)"},
+        {"UseJavaVM=yes", "reads UseJavaVM as false (its default)"},
+        {"UseJavaVM=true ", "reads UseJavaVM as false (its default)"},
+        {"UseJavaVM", "reads UseJavaVM as false (its default)"},
+        {"UseNativeVM=False", "reads UseNativeVM as true (its default)"},
+        {"UseNativeVM=no", "reads UseNativeVM as true (its default)"},
+        {"UseJavaVM=true|UseJavaVM=false", "CONFIG entry 2 (\"UseJavaVM=false\"): an earlier UseJavaVM entry counts"},
+        // Every key as the launcher reads it, and values it reads as meant.
+        {"UseJavaVM=true|UseNativeVM=false|JavaVMParameters=-Xmx1g|SplashScreenTitle=Acme|JavaVMBits=64|"
+         "JavaRuntimeDir=runtime",
+         ""},
+        {"UseJavaVM=false|UseNativeVM=true|JavaVMParameters=", ""},
+    };
+    const std::string out = at("out.exe");
+    for (const auto& r : rows) {
+        DeleteFileA(out.c_str());
+        run_result w = run({"write", bare, out, "--config", r.config});
+        EXPECT_EQ(0u, w.exit_code) << r.config << "\n" << w.output;
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(out.c_str())) << r.config;
+        if (r.warning.empty()) {
+            EXPECT_EQ("wrote " + out + "\n", w.output) << r.config;
+        } else {
+            EXPECT_NE(std::string::npos, w.output.find("nuv-tailor: warning: ")) << r.config << "\n" << w.output;
+            EXPECT_NE(std::string::npos, w.output.find(r.warning)) << r.config << "\n" << w.output;
+        }
+        DeleteFileA(out.c_str());
+        run_result strict = run({"write", bare, out, "--config", r.config, "--strict"});
+        EXPECT_EQ(r.warning.empty() ? 0u : 1u, strict.exit_code) << r.config << "\n" << strict.output;
+        if (!r.warning.empty()) {
+            EXPECT_NE(std::string::npos, strict.output.find("nuv-tailor: refused (--strict), nothing written:\n  "))
+                << r.config << "\n" << strict.output;
+            EXPECT_NE(std::string::npos, strict.output.find(r.warning)) << r.config << "\n" << strict.output;
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(out.c_str())) << r.config;
+        }
+    }
+
+    // explain names the same entries, and a key left out as not set.
+    ASSERT_EQ(0u, run({"write", bare, out, "--launch-line", "Acme.nuv", "--config", "UseJavaVm=ture|SplashScren=640x480;S"})
+                      .exit_code);
+    run_result text = run({"explain", out});
+    EXPECT_EQ(2u, text.exit_code) << text.output;
+    for (const char* line :
+         {"config warning: CONFIG entry 1 (\"UseJavaVm=ture\"): the launcher reads no key \"UseJavaVm\"; did you mean "
+          "UseJavaVM? (keys are case-sensitive and exact)\n",
+          "config warning: CONFIG entry 2 (\"SplashScren=640x480;S\"): the launcher reads no key \"SplashScren\"; did "
+          "you mean SplashScreen?",
+          "java route: not tried: UseJavaVM is not set (the default is false)\n", "splash: none: no SplashScreen entry\n"})
+        EXPECT_NE(std::string::npos, text.output.find(line)) << line << "in\n" << text.output;
+    EXPECT_EQ(std::string::npos, text.output.find("UseJavaVM is \"")) << text.output;
+    run_result json = run({"explain", "--json", out});
+    EXPECT_NE(std::string::npos, json.output.find("\"unknown_keys\": [\"UseJavaVm\", \"SplashScren\"]}")) << json.output;
+}
+
+TEST_F(NuvTailor, WarnsOfCutAndOversizedBitmapsThatItStillAccepts)
+{
+    const std::string bare = built_file("tailored_bare.exe");
+    bmp_spec cut_spec{400, 300, 24};
+    cut_spec.keep_bytes = 5000;  // rows of 1200 bytes from offset 54: 4 whole rows
+    std::string cut = bitmap("cut.bmp", cut_spec);
+    std::string big = bitmap("big.bmp", bmp_spec{80, 60, 24});
+    std::string fits = bitmap("fits.bmp", bmp_spec{64, 48, 24});
+    const std::string cut_text = "the file is 5000 bytes, its header asks for 360054: it holds 4 of its 300 rows "
+                                 "and the splash shows only those";
+    const std::string config = "SplashScreen=64x48;FITS|SplashScreen=64x48;BIG|SplashScreen=400x300;CUT";
+    const std::string out = at("out.exe");
+    run_result w = run({"write", bare, out, "--config", config, "--splash", "FITS", fits, "--splash", "BIG", big,
+                        "--splash", "CUT", cut});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    EXPECT_NE(std::string::npos, w.output.find("nuv-tailor: warning: bitmap " + cut + " for CUT: " + cut_text))
+        << w.output;
+    EXPECT_NE(std::string::npos, w.output.find("nuv-tailor: warning: SplashScreen entry \"64x48;BIG\": the bitmap BIG "
+                                               "is 80x60, larger than the entry's screen size 64x48"))
+        << w.output;
+    EXPECT_EQ(std::string::npos, w.output.find("FITS")) << w.output;
+    EXPECT_EQ(3, std::count(w.output.begin(), w.output.end(), '\n')) << w.output;  // two warnings, "wrote"
+
+    run_result l = run({"list", out});
+    EXPECT_NE(std::string::npos, l.output.find(": BMP 400x300, 24 bits; warning: " + cut_text)) << l.output;
+    EXPECT_NE(std::string::npos, l.output.find(": BMP 64x48, 24 bits\n")) << l.output;
+
+    DeleteFileA(out.c_str());
+    run_result strict = run({"write", bare, out, "--config", config, "--splash", "FITS", fits, "--splash", "BIG", big,
+                             "--splash", "CUT", cut, "--strict"});
+    EXPECT_EQ(1u, strict.exit_code) << strict.output;
+    EXPECT_NE(std::string::npos, strict.output.find(cut_text)) << strict.output;
+    EXPECT_NE(std::string::npos, strict.output.find("larger than the entry's screen size")) << strict.output;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(out.c_str()));
 }

@@ -137,6 +137,9 @@ TEST(SplashBitmap, RefusesWhatItCannotShowAndSaysWhy)
         {patched(28, 2, 2), bmp_fault::bit_count},
         {made(rle8), bmp_fault::compression},
         {made(bitfields), bmp_fault::compression},
+        // Other formats given as a bitmap, known by their own signatures.
+        {std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '\0'), bmp_fault::png},
+        {std::string("\xff\xd8\xff\xe0", 4) + std::string(100, '\0'), bmp_fault::jpeg},
     };
     for (const auto& r : rows) {
         bmp_layout layout;
@@ -146,7 +149,12 @@ TEST(SplashBitmap, RefusesWhatItCannotShowAndSaysWhy)
     std::set<std::string> texts;
     for (const auto& r : rows)
         texts.insert(bmp_fault_text(r.fault));
-    EXPECT_EQ(8u, texts.size());
+    EXPECT_EQ(10u, texts.size());
+    // What image tools write names the way to a bitmap that is shown.
+    const std::string remedy = "save it as an uncompressed 24-bit Windows BMP (version 3 header)";
+    for (bmp_fault f : {bmp_fault::png, bmp_fault::jpeg, bmp_fault::signature, bmp_fault::header_size,
+                        bmp_fault::top_down, bmp_fault::bit_count, bmp_fault::compression})
+        EXPECT_NE(std::string::npos, std::string(bmp_fault_text(f)).find(remedy)) << bmp_fault_text(f);
     // The widest accepted size.
     std::string big = patched(18, 65535, 4);
     put_le(big, 22, 65535, 4);
@@ -231,6 +239,17 @@ TEST(SplashBitmap, TruncatedFileGivesTheWholeRowsBeforeTheCut)
     EXPECT_EQ(0, std::memcmp(bits.data(), file.data() + 54, 48));
     for (size_t i = 48; i < bits.size(); ++i)
         ASSERT_EQ(0xEE, bits[i]) << "byte " << i << " past the copied rows was written";
+    // Told, with the sizes that show what was cut; a whole file is not.
+    EXPECT_EQ("the file is 112 bytes, its header asks for 198: it holds 2 of its 6 rows and the splash shows "
+              "only those (the rest stays black)",
+              bmp_short_text(layout, file.size()));
+    std::string whole = make_bmp(bmp_spec{});
+    ASSERT_EQ(bmp_fault::none, plan_bmp(bytes(whole), whole.size(), layout));
+    EXPECT_EQ("", bmp_short_text(layout, whole.size()));
+    // One byte short of the last row is short, too.
+    whole.pop_back();
+    ASSERT_EQ(bmp_fault::none, plan_bmp(bytes(whole), whole.size(), layout));
+    EXPECT_NE("", bmp_short_text(layout, whole.size()));
 }
 
 TEST(SplashBitmap, OffsetsOutsideTheFileCopyNothingUnsafe)

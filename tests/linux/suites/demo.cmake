@@ -18,3 +18,11 @@ set_tests_properties(demo.BundledRuntime PROPERTIES
   TIMEOUT 300 RESOURCE_LOCK nuv_demo PASS_REGULAR_EXPRESSION "demo: SUCCESS" FAIL_REGULAR_EXPRESSION "demo: FAILED")
 add_test(NAME release.ArchiveHoldsTheDeliverables COMMAND ${NUV_SOURCE_DIR}/tools/check-release)
 set_tests_properties(release.ArchiveHoldsTheDeliverables PROPERTIES TIMEOUT 120)
+add_test(NAME demo.LeavesNoProcess COMMAND ${NUV_SOURCE_DIR}/tests/linux/demo-leaves-nothing)
+set_tests_properties(demo.LeavesNoProcess PROPERTIES
+  TIMEOUT 400 RESOURCE_LOCK nuv_demo PASS_REGULAR_EXPRESSION "demo-leaves-nothing: SUCCESS"
+  FAIL_REGULAR_EXPRESSION "FAILED")
+nuv_uses_prefixes(demo.LeavesNoProcess)
+add_test(NAME demo.ReadmeWorkedExample COMMAND ${NUV_SOURCE_DIR}/tools/acme-example)
+set_tests_properties(demo.ReadmeWorkedExample PROPERTIES
+  TIMEOUT 300 RESOURCE_LOCK nuv_demo PASS_REGULAR_EXPRESSION "acme-example: SUCCESS" FAIL_REGULAR_EXPRESSION "FAILED")
