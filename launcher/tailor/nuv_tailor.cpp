@@ -115,12 +115,15 @@ int write(const write_request& r)
     resource_set result = plan_write(r, source, existing);
 
     std::string temp = r.output + ".tmp" + std::to_string(GetCurrentProcessId());
-    if (!CopyFileA(r.source.c_str(), temp.c_str(), FALSE))
-        throw failure{"cannot write " + temp + ": " + system_error_text(GetLastError())};
     auto discard = [&](const std::string& why) {
         DeleteFileA(temp.c_str());
         return failure{why};
     };
+    // The update would keep a signature it breaks: it goes first.
+    std::string bytes = source, error;
+    pe_without_certificate(bytes);
+    if (!write_bytes(temp, bytes, error))
+        throw discard("cannot write " + temp + ": " + error);
     // The whole resource set is written anew: Wine keeps a file's resources
     // that an update deletes.
     HANDLE update = BeginUpdateResourceA(temp.c_str(), TRUE);
@@ -134,15 +137,14 @@ int write(const write_request& r)
     DWORD update_error = ok ? 0 : GetLastError();
     if (!EndUpdateResourceA(update, !ok) || !ok)
         throw discard("cannot update " + r.output + ": " + system_error_text(ok ? GetLastError() : update_error));
-    if (pe_signed(source)) {
-        std::string bytes, error;
-        if (!read_bytes(temp, bytes, error) || !pe_without_certificate(bytes) || !write_bytes(temp, bytes, error))
-            throw discard("cannot drop the certificate table of " + r.output + ": " + error);
-    }
+    // The update keeps the checksum of the file before it.
+    if (!read_bytes(temp, bytes, error))
+        throw discard("cannot read back " + r.output + ": " + error);
+    if (pe_refresh_checksum(bytes) && !write_bytes(temp, bytes, error))
+        throw discard("cannot write " + r.output + ": " + error);
 
     // Read the copy back, as Windows reads it: it must hold exactly that set.
     std::vector<resource_item> written;
-    std::string error;
     if (!read_resources(temp, written, error))
         throw discard("cannot read back " + r.output + ": " + error);
     if (resource_set_of(written) != result)

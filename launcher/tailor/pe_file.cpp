@@ -504,12 +504,22 @@ bool pe_signed(const std::string& image)
 bool pe_without_certificate(std::string& image)
 {
     pe_layout pe;
-    if (!parse_layout(image, pe).empty())
+    if (!parse_layout(image, pe).empty() || !pe_signed(image))
         return false;
     size_t end = image.size();
     pe_drop_certificate(image, pe, end);
     image.resize(end);
-    if (get32(image, pe.checksum_at()))
-        set32(image, pe.checksum_at(), uint32_t(pe_checksum(image)));
+    return true;
+}
+
+bool pe_refresh_checksum(std::string& image)
+{
+    pe_layout pe;
+    if (!parse_layout(image, pe).empty())
+        return false;
+    uint32_t set = get32(image, pe.checksum_at()), sum = uint32_t(pe_checksum(image));
+    if (!set || set == sum)
+        return false;
+    set32(image, pe.checksum_at(), sum);
     return true;
 }

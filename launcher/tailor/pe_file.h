@@ -23,9 +23,12 @@ std::string write_pe_resources(const std::string& image, const std::vector<resou
 // Whether the image has a certificate table (is signed).
 bool pe_signed(const std::string& image);
 
-// Drops the certificate table (its entry, and its bytes when they end the
-// file), with the checksum made anew when it was set. False for no PE file.
+// Drops the certificate table: its entry, and its bytes when they end the
+// file. False when there was none.
 bool pe_without_certificate(std::string& image);
+
+// Sets the checksum anew when it is set and wrong; false when unchanged.
+bool pe_refresh_checksum(std::string& image);
 
 // The PE checksum of the image as the loader checks it (the checksum field
 // itself left out).

@@ -3,8 +3,10 @@
 // DIR\windows\NAME.exe (made by nuv-tailor.exe) does: the same resources in
 // the same order, version information and icon; and each starts the native
 // VM beside it with the same command line and passes its exit code back.
+// The checksum of each is right.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <imagehlp.h>
 
 #include <map>
 #include <string>
@@ -84,6 +86,12 @@ TEST(SameCopies, ReadBackAndStartAlike)
             EXPECT_TRUE(b[i].bytes == a[i].bytes) << a[i].type << "/" << a[i].name << ": the bytes differ";
         }
         EXPECT_TRUE(version_of(windows_copy) == version_of(linux_copy)) << "version information differs";
+        // The loader checks a set checksum of drivers and system files: it must be right.
+        for (const auto& copy : {linux_copy, windows_copy}) {
+            DWORD in_header = 0, computed = 0;
+            ASSERT_EQ(DWORD(CHECKSUM_SUCCESS), MapFileAndCheckSumA(copy.c_str(), &in_header, &computed)) << copy;
+            EXPECT_EQ(computed, in_header) << copy << ": the checksum";
+        }
         for (int size : {16, 32, 48}) {
             std::string error_a, error_b;
             std::vector<uint32_t> pixels = windows_icon_pixels(wide(linux_copy), size, error_a);
