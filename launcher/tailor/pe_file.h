@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "pe_resources.h"
+struct resource_item {
+    std::string type;      // upper-case name, or "#n" for a numeric type
+    std::string name;      // likewise
+    unsigned short language = 0;
+    std::string bytes;     // the resource's exact contents
+};
 
 // Every resource of the image, in the order of its resource directory (as
 // Windows enumerates them). Empty on success; otherwise why the bytes are

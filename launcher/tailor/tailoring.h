@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_resources.h"
+#include "pe_file.h"
 #include "version_info.h"
 
 extern const char tailor_usage[];
