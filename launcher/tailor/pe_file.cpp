@@ -449,7 +449,8 @@ std::string write_pe_resources(const std::string& image, const std::vector<resou
         for (const auto& sec : pe.sections)
             if (sec.raw_size)
                 first_raw = std::min<uint64_t>(first_raw, sec.raw_offset);
-        if (header + section_header_size > first_raw)
+        if (header + section_header_size > first_raw || header + section_header_size > end ||
+            pe.sections.size() >= 0xffff)
             return "its headers leave no room for another section";
         if (image_end > 0xffffffffu - 0x1000000u)
             return "damaged PE headers (sections reach past 4 GiB)";
