@@ -1,0 +1,162 @@
+// What a written copy's headers say about its new resource section, read
+// independently of the writer: section table, sizes, alignment, checksum,
+// certificate table; first as a new last section, then in place, growing
+// and shrinking.
+//
+//   pe_file_test SEED.exe... (built PE32 and PE32+ files)
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pe_file.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what)
+{
+    if (!ok) {
+        ++failures;
+        std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+    }
+}
+
+uint32_t get16(const std::string& s, size_t at) { return uint8_t(s[at]) | uint32_t(uint8_t(s[at + 1])) << 8; }
+uint32_t get32(const std::string& s, size_t at) { return get16(s, at) | get16(s, at + 2) << 16; }
+void set32(std::string& s, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + size_t(i)] = char(v >> 8 * i);
+}
+uint64_t align_up(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
+
+struct headers {
+    size_t optional = 0, directories = 0, table = 0;
+    unsigned sections = 0;
+    uint32_t section_alignment = 0, file_alignment = 0;
+};
+
+headers headers_of(const std::string& s)
+{
+    headers h;
+    size_t nt = get32(s, 0x3c);
+    h.optional = nt + 24;
+    h.sections = get16(s, nt + 6);
+    h.table = h.optional + get16(s, nt + 20);
+    h.directories = h.optional + (get16(s, h.optional) == 0x20b ? 112 : 96);
+    h.section_alignment = get32(s, h.optional + 32);
+    h.file_alignment = get32(s, h.optional + 36);
+    return h;
+}
+
+std::string read_whole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<resource_item> resources(size_t bitmap_size)
+{
+    return {{"TEXT", "LAUNCHLINE", 0, "Zorbit.nuv"},
+            {"TEXT", "CONFIG", 0, "UseJavaVM=true|SplashScreen=640x480;SMALL"},
+            {"SPLASHSCREEN", "SMALL", 0, std::string(bitmap_size, 'b')},
+            {"#24", "#1", 0x409, "<assembly/>"}};
+}
+
+// The copy's resource section against its headers.
+void check_copy(const std::string& before, const std::string& after, bool appended, const std::string& what)
+{
+    headers b = headers_of(before), a = headers_of(after);
+    check(a.sections == b.sections + (appended ? 1 : 0), what + ": section count");
+    size_t last = a.table + 40 * (a.sections - 1);
+    uint32_t virtual_size = get32(after, last + 8), rva = get32(after, last + 12);
+    uint32_t raw_size = get32(after, last + 16), raw_at = get32(after, last + 20);
+    check(after.compare(last, 8, std::string(".rsrc\0\0\0", 8)) == 0, what + ": the last section is not .rsrc");
+    check(get32(after, a.directories + 16) == rva && get32(after, a.directories + 20) == virtual_size,
+          what + ": the resource directory entry is not the last section");
+    check(rva % a.section_alignment == 0 && raw_at % a.file_alignment == 0 && raw_size % a.file_alignment == 0,
+          what + ": the section is not aligned");
+    check(raw_size >= virtual_size && uint64_t(raw_at) + raw_size == after.size(), what + ": the section's raw data");
+    check(get32(after, a.optional + 56) == align_up(uint64_t(rva) + virtual_size, a.section_alignment),
+          what + ": SizeOfImage " + std::to_string(get32(after, a.optional + 56)));
+    if (appended) {
+        size_t previous = last - 40;
+        check(rva >= align_up(uint64_t(get32(after, previous + 12)) + get32(after, previous + 8), a.section_alignment),
+              what + ": the new section overlaps the one before it");
+        check(get32(after, a.optional + 8) == get32(before, b.optional + 8) + raw_size, what + ": SizeOfInitializedData");
+    } else {
+        check(get32(after, a.optional + 8) == get32(before, b.optional + 8) - get32(before, last + 16) + raw_size,
+              what + ": SizeOfInitializedData after an update in place");
+    }
+    uint32_t sum = get32(after, a.optional + 64);
+    check(get32(before, b.optional + 64) ? sum == pe_checksum(after) : sum == 0, what + ": the checksum");
+}
+
+void test(const std::string& path)
+{
+    std::string seed = read_whole(path);
+    check(seed.size() > 0x400, path + ": no seed");
+    if (failures)
+        return;
+    std::string first, second, third;
+    check(write_pe_resources(seed, resources(5000), first).empty(), path + ": first write");
+    check_copy(seed, first, true, path + " as a new section");
+    check(write_pe_resources(first, resources(20000), second).empty(), path + ": second write");
+    check_copy(first, second, false, path + " grown in place");
+    check(write_pe_resources(second, resources(10), third).empty(), path + ": third write");
+    check_copy(second, third, false, path + " shrunk in place");
+    check(third.size() < second.size(), path + ": shrinking in place kept the size");
+    std::vector<resource_item> back;
+    check(read_pe_resources(third, back).empty() && back.size() == 4, path + ": the third copy reads back");
+    // Windows lists named types and names first, each sorted, then ids.
+    std::string order;
+    for (const auto& item : back)
+        order += item.type + "/" + item.name + " ";
+    check(order == "SPLASHSCREEN/SMALL TEXT/CONFIG TEXT/LAUNCHLINE #24/#1 ", path + ": order " + order);
+
+    // Without a checksum the copy has none; a signed source loses its
+    // certificate table and the bytes of it that end the file.
+    headers h = headers_of(seed);
+    std::string unsummed = seed;
+    set32(unsummed, h.optional + 64, 0);
+    std::string copy;
+    check(write_pe_resources(unsummed, resources(100), copy).empty(), path + ": write without a checksum");
+    check_copy(unsummed, copy, true, path + " without a checksum");
+    std::string certificate = "CERTIFICATE-TABLE-OF-THE-SOURCE!";
+    std::string signed_seed = seed + certificate;
+    set32(signed_seed, h.directories + 32, uint32_t(seed.size()));
+    set32(signed_seed, h.directories + 36, uint32_t(certificate.size()));
+    check(pe_signed(signed_seed) && !pe_signed(seed), path + ": pe_signed");
+    check(write_pe_resources(signed_seed, resources(100), copy).empty(), path + ": write a signed source");
+    check(!pe_signed(copy) && copy.find(certificate) == std::string::npos, path + ": the certificate is kept");
+    check_copy(seed, copy, true, path + " from a signed source");
+    std::string unsigned_copy = signed_seed;
+    check(pe_without_certificate(unsigned_copy) && unsigned_copy.size() == seed.size() && !pe_signed(unsigned_copy),
+          path + ": pe_without_certificate");
+    check(!pe_without_certificate(unsigned_copy), path + ": a certificate dropped twice");
+    check(unsigned_copy == seed, path + ": the unsigned copy is not the source");
+    std::string stale = seed;
+    set32(stale, h.optional + 64, 12345);
+    check(pe_refresh_checksum(stale) && !pe_refresh_checksum(stale) && get32(stale, h.optional + 64) == pe_checksum(stale),
+          path + ": a wrong checksum made anew");
+    check(!pe_refresh_checksum(unsummed) && get32(unsummed, h.optional + 64) == 0, path + ": a checksum where none was");
+    if (!failures)
+        std::printf("%s: written as a new section, in place, without checksum and signature\n", path.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        test(argv[i]);
+    if (!failures)
+        std::printf("PASS\n");
+    return failures || argc < 2 ? 1 : 0;
+}
