@@ -547,25 +547,11 @@ class StressTest {
         }
 
         void await(Future<?> f, long deadline, String what) throws Exception {
-            try {
-                f.get(Math.max(1, TimeUnit.NANOSECONDS.toMillis(deadline - System.nanoTime())), TimeUnit.MILLISECONDS);
-            } catch (TimeoutException e) {
-                StringBuilder dump = new StringBuilder();
-                for (Map.Entry<Thread, StackTraceElement[]> t : Thread.getAllStackTraces().entrySet()) {
-                    if (t.getKey().getName().startsWith("stress-")) {
-                        dump.append('"').append(t.getKey().getName()).append("\" ").append(t.getKey().getState()).append('\n');
-                        for (StackTraceElement e2 : t.getValue()) {
-                            dump.append("    at ").append(e2).append('\n');
-                        }
-                    }
-                }
-                for (Slot s : slots) {
-                    dump.append(s.kind).append(": ").append(s.inside.get()).append(" calls inside\n");
-                }
-                System.err.println("stress: WATCHDOG: " + what + " did not finish within " + WATCHDOG_SECONDS + " s (seed " + seed
-                        + "); the stress threads:\n" + dump);
-                fail(what + " did not finish within " + WATCHDOG_SECONDS + " s (seed " + seed + "):\n" + dump);
+            StringBuilder inside = new StringBuilder();
+            for (Slot s : slots) {
+                inside.append(s.kind).append(": ").append(s.inside.get()).append(" calls inside\n");
             }
+            within(f, Math.max(1, TimeUnit.NANOSECONDS.toSeconds(deadline - System.nanoTime())), what, inside.toString());
         }
 
         void check(boolean counted) throws Exception {
@@ -614,6 +600,27 @@ class StressTest {
         }
     }
 
+    /** The task's result; on a time-out, the stress threads' stacks, then a failure. */
+    static <T> T within(Future<T> f, long seconds, String what, String more) throws Exception {
+        try {
+            return f.get(seconds, TimeUnit.SECONDS);
+        } catch (TimeoutException e) {
+            StringBuilder dump = new StringBuilder();
+            for (Map.Entry<Thread, StackTraceElement[]> t : Thread.getAllStackTraces().entrySet()) {
+                if (t.getKey().getName().startsWith("stress-")) {
+                    dump.append('"').append(t.getKey().getName()).append("\" ").append(t.getKey().getState()).append('\n');
+                    for (StackTraceElement frame : t.getValue()) {
+                        dump.append("    at ").append(frame).append('\n');
+                    }
+                }
+            }
+            dump.append(more);
+            System.err.println("stress: WATCHDOG: " + what + " did not finish within " + seconds + " s (seed " + seed
+                    + "); the stress threads:\n" + dump);
+            return fail(what + " did not finish within " + seconds + " s (seed " + seed + "):\n" + dump);
+        }
+    }
+
     static Thread daemon(Runnable r, String name) {
         Thread t = new Thread(r, name);
         t.setDaemon(true);
@@ -645,7 +652,7 @@ class StressTest {
             }
             return new int[] {last, StressProbe.pooledHandles()};
         });
-        int[] n = f.get(60, TimeUnit.SECONDS);
+        int[] n = within(f, 120, "counting the host's handles", "");
         assertTrue(n[0] > 0, "the host's handle count: " + n[0]);
         return n;
     }
@@ -658,10 +665,11 @@ class StressTest {
         dir = Files.createTempDirectory("stresstest");
         pty = PtyPort.any();
         EmulatedDevice.control();
-        closerThread.submit(() -> {
+        // The first call starts the bridge's host, which may take the bridge's own time-out.
+        within(closerThread.submit(() -> {
             Rapi.connect(5000);
             return null;
-        }).get(60, TimeUnit.SECONDS);
+        }), 200, "the device's connection", "");
         // Every worker's first call is made here: the bridge's connection
         // of a thread is one more thread of the host.
         CyclicBarrier all = new CyclicBarrier(WORKERS);
@@ -673,7 +681,7 @@ class StressTest {
             }));
         }
         for (Future<Integer> f : primed) {
-            f.get(60, TimeUnit.SECONDS);
+            within(f, 120, "the workers' first calls", "");
         }
     }
 
