@@ -136,6 +136,17 @@ void return_monitor_node(monitor_node* node)
     registry.free_nodes = node;
 }
 
+int pooled_wait_blocks()
+{
+    tsection_guard guard(thread_registry_lock().section());
+    int n = 0;
+    for (monitor_node* node = registry.free_nodes; node; node = node->next)
+        ++n;
+    for (thread_record* r = registry.free_records; r; r = r->next)
+        ++n;
+    return n;
+}
+
 void signal_node(monitor_node* node, int32_t state)
 {
     EnterCriticalSection(&node->wait->lock);

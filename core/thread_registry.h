@@ -16,3 +16,6 @@ void wait_for_grant(monitor_node* node);
 bool take_interrupted(monitor_node* node);
 // Sets the node's state and its wait block's event, under the block's lock.
 void signal_node(monitor_node* node, int32_t state);
+// Wait blocks kept for reuse on the free lists, each holding an event: the
+// handles the registry keeps once threads have come and gone; for checks.
+int pooled_wait_blocks();

@@ -3,7 +3,8 @@
 #include "core/thread_registry.h"
 #include "core/ttime.h"
 
-tmonitor::tmonitor() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+// Threads block on their own wait blocks: a monitor owns no handle.
+tmonitor::tmonitor() = default;
 
 tmonitor::~tmonitor() = default;
 

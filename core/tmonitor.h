@@ -65,7 +65,6 @@ private:
     static bool remove(monitor_node*& queue, monitor_node* node);
     bool caller_owns() const;
 
-    thandle event_;
     tcritical_section lock_;
     monitor_node* entry_queue_ = nullptr;
     monitor_node* wait_set_ = nullptr;

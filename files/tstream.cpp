@@ -126,6 +126,9 @@ int32_t trandom_stream::readAt(int64_t position, void* buffer, int32_t count)
 
 int64_t trandom_stream::skip(int64_t count)
 {
+    // One step for other users: a read between the position query and the
+    // seek would be skipped over again, and counted as skipped.
+    tlock_guard guard(operationLock);
     int64_t p = getPosition();
     if (p < 0)
         return -1;

@@ -4,6 +4,10 @@
 #include "core/tmonitor.h"
 #include "core/ttime.h"
 #include "test_threads.h"
+#include "tests/win64/handle_count.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -19,6 +23,26 @@ queues queues_of(tmonitor& m)
 }
 
 } // namespace
+
+// Objects that are never freed by design (a closed serial port and its
+// stream) each hold monitors: a monitor that costs a handle leaks one.
+TEST(Monitor, HoldsNoHandle)
+{
+    // The calling thread's wait block is made on its first monitor.
+    tmonitor first;
+    first.enter();
+    first.exit();
+    int before = process_handle_count();
+    ASSERT_GT(before, 0);
+    std::vector<std::unique_ptr<tmonitor>> monitors;
+    for (int i = 0; i < 64; ++i) {
+        monitors.emplace_back(new tmonitor);
+        tmonitor_guard guard(*monitors.back());
+        monitors.back()->set_flag();
+        EXPECT_EQ(1, monitors.back()->wait_for_flag(0));
+    }
+    EXPECT_EQ(before, process_handle_count());
+}
 
 TEST(Monitor, ReentryNeedsAsManyExits)
 {

@@ -198,6 +198,41 @@ TEST(file_stream, skip_by_position)
     }
 }
 
+// A read another thread makes while skip is between its position query and
+// its seek: once skip has begun, the read comes after it.
+TEST(file_stream, skip_is_one_step_for_other_readers)
+{
+    struct racing_stream : FileRandomStream {
+        std::thread reader;
+        std::atomic<int32_t> got{-100};
+        char bytes[4] = {};
+        bool once = true;
+
+        int64_t getPosition() override
+        {
+            int64_t p = FileRandomStream::getPosition();
+            if (once) {
+                once = false;
+                reader = std::thread([this] { got = read(bytes, 4); });
+                // Long enough for the read to finish unless skip holds it off.
+                for (int i = 0; i < 30 && got == -100; ++i)
+                    Sleep(10);
+            }
+            return p;
+        }
+    };
+    temp_dir dir;
+    tref_ptr<racing_stream> s(new racing_stream);
+    ASSERT_TRUE(s->open(dir.file_with("f.txt", digits).c_str(), "r"));
+    ASSERT_TRUE(s->setPosition(0));
+    EXPECT_EQ(s->skip(10), 10);
+    s->reader.join();
+    EXPECT_EQ(s->got, 4);
+    EXPECT_EQ(std::string(s->bytes, 4), "abcd") << "the read came between skip's steps";
+    EXPECT_EQ(s->getPosition(), 14);
+    s->close();
+}
+
 TEST(file_stream, mark_and_reset_within_the_limit)
 {
     temp_dir dir;
