@@ -148,6 +148,7 @@ int64_t trandom_stream::skip(int64_t count)
 
 bool trandom_stream::mark(int64_t readLimit)
 {
+    tlock_guard guard(operationLock);
     markPosition = getPosition();
     if (markPosition == -1)
         return false;
@@ -157,6 +158,8 @@ bool trandom_stream::mark(int64_t readLimit)
 
 bool trandom_stream::reset()
 {
+    // Like skip: a read between the position query and the seek would be undone.
+    tlock_guard guard(operationLock);
     if (markPosition < 0)
         return false;
     if (getPosition() > markLimit)

@@ -103,7 +103,7 @@ public:
     bool write(const void* buffer, int32_t count) override;
     bool canRead() override { return mode != modeWrite; }
     bool canWrite() override { return mode != modeRead; }
-    // Moves the position, never past the end, under operationLock.
+    // Moves the position, never past the end, under operationLock (as do mark and reset).
     int64_t skip(int64_t count) override;
     bool markSupported() override { return true; }
     bool mark(int64_t readLimit) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -198,39 +199,56 @@ TEST(file_stream, skip_by_position)
     }
 }
 
-// A read another thread makes while skip is between its position query and
-// its seek: once skip has begun, the read comes after it.
-TEST(file_stream, skip_is_one_step_for_other_readers)
-{
-    struct racing_stream : FileRandomStream {
-        std::thread reader;
-        std::atomic<int32_t> got{-100};
-        char bytes[4] = {};
-        bool once = true;
+// A stream whose first position query starts a 4-byte read on another thread
+// and gives it time to finish unless the caller holds it off.
+struct racing_stream : FileRandomStream {
+    std::thread reader;
+    std::atomic<int32_t> got{-100};
+    char bytes[4] = {};
+    bool armed = false;
 
-        int64_t getPosition() override
-        {
-            int64_t p = FileRandomStream::getPosition();
-            if (once) {
-                once = false;
-                reader = std::thread([this] { got = read(bytes, 4); });
-                // Long enough for the read to finish unless skip holds it off.
-                for (int i = 0; i < 30 && got == -100; ++i)
-                    Sleep(10);
-            }
-            return p;
+    int64_t getPosition() override
+    {
+        int64_t p = FileRandomStream::getPosition();
+        if (armed) {
+            armed = false;
+            reader = std::thread([this] { got = read(bytes, 4); });
+            for (int i = 0; i < 30 && got == -100; ++i)
+                Sleep(10);
         }
+        return p;
+    }
+};
+
+// skip and reset each read the position and act on it: a read another
+// thread makes in between must come after the whole step, not inside it.
+TEST(file_stream, position_steps_are_one_step_for_other_readers)
+{
+    struct step_case {
+        const char* what;
+        std::function<void(racing_stream&)> step;
+        int64_t position_after_the_read;
     };
-    temp_dir dir;
-    tref_ptr<racing_stream> s(new racing_stream);
-    ASSERT_TRUE(s->open(dir.file_with("f.txt", digits).c_str(), "r"));
-    ASSERT_TRUE(s->setPosition(0));
-    EXPECT_EQ(s->skip(10), 10);
-    s->reader.join();
-    EXPECT_EQ(s->got, 4);
-    EXPECT_EQ(std::string(s->bytes, 4), "abcd") << "the read came between skip's steps";
-    EXPECT_EQ(s->getPosition(), 14);
-    s->close();
+    const step_case cases[] = {
+        {"skip", [](racing_stream& s) { EXPECT_EQ(s.skip(10), 10); }, 14},
+        {"reset", [](racing_stream& s) { EXPECT_TRUE(s.reset()); }, 14},
+    };
+    for (const step_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        tref_ptr<racing_stream> s(new racing_stream);
+        ASSERT_TRUE(s->open(dir.file_with("f.txt", digits).c_str(), "r"));
+        ASSERT_TRUE(s->setPosition(std::string(c.what) == "skip" ? 0 : 10));
+        if (std::string(c.what) == "reset")
+            ASSERT_TRUE(s->mark(100));
+        s->armed = true;
+        c.step(*s.get());
+        s->reader.join();
+        EXPECT_EQ(s->got, 4);
+        EXPECT_EQ(std::string(s->bytes, 4), "abcd") << "the read came inside the step";
+        EXPECT_EQ(s->getPosition(), c.position_after_the_read);
+        s->close();
+    }
 }
 
 TEST(file_stream, mark_and_reset_within_the_limit)
