@@ -1,7 +1,7 @@
 // Listing a directory of 10,000 files sorted by name through tfile's
 // listFiles, against a raw FindFirstFileW/FindNextFileW loop plus a stable
-// sort of the names with CompareStringW ignoring case, in one run. The
-// directory is the program's argument (tools/listing-bench makes it).
+// sort of the names with CompareStringW ignoring case, for tools/bench. The
+// directory is the program's argument (tools/bench makes it).
 #include <windows.h>
 
 #include <algorithm>
@@ -69,15 +69,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "listings differ: %zu entries against %zu\n", ours_count, raw_count);
         return 1;
     }
-    double ours = 0, raw = 0;
-    // Interleaved rounds, best of each, so both see the same machine.
-    for (int round = 0; round < 3; ++round) {
-        double o = per_call(2, [&] { sink += our_listing(dir); });
-        double r = per_call(2, [&] { sink += raw_listing(wdir); });
-        ours = round == 0 || o < ours ? o : ours;
-        raw = round == 0 || r < raw ? r : raw;
-    }
-    report("listFiles, 10,000 entries by name (goal <= 1.3)", ours, raw);
-    std::printf("  ours %.2f ms a listing; baseline: raw FindFirstFileW loop + CompareStringW sort\n", ours / 1e6);
+    compare_calls({"listFiles, 10,000 entries by name", "FindFirstFileW loop + CompareStringW sort", bench_kind::cost,
+                   "<= 1.3"},
+                  [&] { sink += our_listing(dir); }, [&] { sink += raw_listing(wdir); });
     return 0;
 }
