@@ -156,11 +156,11 @@ tfile_entry* fileListOptions::accept(tfile_entry* entry, bool* added)
     return new (std::nothrow) tfile_entry;
 }
 
-bool fill_entry(tfile_entry& entry, const WIN32_FIND_DATAW& data)
+bool fill_entry(tfile_entry& entry, const WIN32_FIND_DATAW& data, const local_zone* zone)
 {
     entry.info = info_flags_of(data.dwFileAttributes);
     entry.size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-    file_time_to_record(data.ftLastWriteTime, entry.modified);
+    file_time_to_record(data.ftLastWriteTime, entry.modified, zone);
     entry.reset_text();
     return entry.append_utf16(data.cFileName);
 }
@@ -188,11 +188,12 @@ tfile_entry** list_directory(text_view directory, text_view mask, uint32_t flags
     tfile_entry* spare = new (std::nothrow) tfile_entry;
     if (!spare)
         return nullptr;
+    const local_zone zone;
     WIN32_FIND_DATAW data;
     unique_hfind scan(fs_find_first_file(text_view(pattern.text(), static_cast<int32_t>(pattern.length())), &data));
     if (scan) {
         do {
-            if (!fill_entry(*spare, data))
+            if (!fill_entry(*spare, data, &zone))
                 continue;
             bool added = false;
             spare = options.accept(spare, &added);

@@ -62,8 +62,9 @@ private:
 bool matchesMask(text_view name, text_view mask);
 
 // Fills an entry from find data: info, size, time (kept when it cannot be
-// converted) and name; false when out of memory.
-bool fill_entry(tfile_entry& entry, const WIN32_FIND_DATAW& data);
+// converted; in the zone given, read once for the whole listing) and name;
+// false when out of memory.
+bool fill_entry(tfile_entry& entry, const WIN32_FIND_DATAW& data, const local_zone* zone = nullptr);
 
 // Sorts the entries in place as the options order them (stable); false
 // without memory (the order then left as it was).
