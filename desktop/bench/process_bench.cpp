@@ -59,8 +59,10 @@ void ours_start_and_wait()
 
 int main()
 {
+    // A start and wait takes 100 to 500 ms on a loaded machine: rounds of
+    // a second hold a few of them.
     compare_calls({"child started and waited for (processOp)", "ShellExecuteExW + WaitForSingleObject",
-                   bench_kind::cost, "<= 1.1"},
+                   bench_kind::cost, "<= 1.1", 1000},
                   ours_start_and_wait, raw_start_and_wait);
     return 0;
 }

@@ -87,8 +87,10 @@ int main()
         std::printf("device-bench: a read came up short\n");
         return 1;
     }
+    // Rounds of a second: a pass takes about 25 ms, and each call to the
+    // emulated device's files is swayed by the machine's other work.
     compare_calls({"RapiFileRandomStream, 16 MiB in 64 KiB reads", "CeReadFile loop", bench_kind::throughput,
-                   ">= 0.95"},
+                   ">= 0.95", 1000},
                   [&] { sink = stream_read(buffer.get()); }, [&] { sink = raw_read(buffer.get()); });
     rapiFunctions.CeRapiUninit();
     DeleteFileW((sandbox + L"\\files\\bench.bin").c_str());

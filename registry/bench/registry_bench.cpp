@@ -114,11 +114,13 @@ int main()
     }
     auto raw = [&] { sink += raw_sorted_names(plain); };
     // Twice the plain loop's time is expected: the model enumerates twice.
+    // Each name is a round trip to the wineserver, which a loaded machine
+    // makes 0.1 to 2 s a list: rounds of a second.
     compare_calls({"sorted names of 2000 sub-keys", "RegEnumKeyExA loop + CompareStringA sort", bench_kind::cost,
-                   "<= 2.0"},
+                   "<= 2.0", 1000},
                   [&] { sink += model_sorted_names(ours); }, raw);
     compare_calls({"sorted indexes of 2000 sub-keys", "RegEnumKeyExA loop + CompareStringA sort", bench_kind::cost,
-                   nullptr},
+                   nullptr, 1000},
                   [&] { sink += model_sorted_indexes(); }, raw);
     RegDeleteTreeA(HKEY_CURRENT_USER, path);
     return 0;
