@@ -132,10 +132,13 @@ bool record_to_file_time(const date_time_record& r, FILETIME& utc)
     return LocalFileTimeToFileTime(&local, &utc) != 0;
 }
 
-bool file_time_to_record(const FILETIME& utc, date_time_record& r)
+local_zone::local_zone() : rules{}, valid(GetTimeZoneInformation(&rules) != TIME_ZONE_ID_INVALID) {}
+
+bool file_time_to_record(const FILETIME& utc, date_time_record& r, const local_zone* zone)
 {
+    const TIME_ZONE_INFORMATION* rules = zone && zone->valid ? &zone->rules : nullptr;
     SYSTEMTIME utc_st, st;
-    if (!FileTimeToSystemTime(&utc, &utc_st) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc_st, &st)) {
+    if (!FileTimeToSystemTime(&utc, &utc_st) || !SystemTimeToTzSpecificLocalTime(rules, &utc_st, &st)) {
         FILETIME local;
         if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st))
             return false;

@@ -38,9 +38,19 @@ void system_time_to_record(const SYSTEMTIME& time, date_time_record& record);
 // The record's local time as a file time (UTC), with the zone's offset for
 // that date; false when the record names no valid time.
 bool record_to_file_time(const date_time_record& record, FILETIME& time);
+// The local zone's rules, read once for many conversions: each read of them
+// costs system calls (microseconds under Wine), which a listing of
+// thousands of entries would otherwise pay per entry.
+struct local_zone {
+    local_zone();
+    TIME_ZONE_INFORMATION rules;
+    // False when they could not be read: each conversion reads them itself.
+    bool valid;
+};
 // A file time (UTC) as local calendar time, with the zone's offset for that
-// date; false (record unchanged) when it cannot be converted.
-bool file_time_to_record(const FILETIME& time, date_time_record& record);
+// date; false (record unchanged) when it cannot be converted. Without a
+// zone the current one is read for this conversion.
+bool file_time_to_record(const FILETIME& time, date_time_record& record, const local_zone* zone = nullptr);
 
 // The state tick_millis keeps, and its one step: tick is the value of
 // GetTickCount, now gives current_time_millis when it is needed.

@@ -1,5 +1,7 @@
 #include "core/utf.h"
 
+#include <cstring>
+
 uint64_t modified_utf8_length(const wchar_t* units, uint32_t n, uint64_t before)
 {
     uint64_t bytes = before;
@@ -41,13 +43,28 @@ inline uint32_t sequence_length(const unsigned char* b, uint32_t i, uint32_t n)
     return (len != 0 && n - i >= len) ? len : 0;
 }
 
+// The length of the all-ASCII words that start b[0..n): text that is ASCII
+// at its start (names, paths, most texts) goes a word at a time; the loops
+// for the rest stay as tight as they were.
+inline uint32_t ascii_prefix(const unsigned char* b, uint32_t n)
+{
+    uint32_t i = 0;
+    for (uint64_t w; n - i >= 8; i += 8) {
+        std::memcpy(&w, b + i, sizeof w);
+        if (w & 0x8080808080808080ull)
+            break;
+    }
+    return i;
+}
+
 } // namespace
 
 uint32_t utf16_length_of(const char* bytes, uint32_t n)
 {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
-    uint32_t units = 0;
-    for (uint32_t i = 0; i < n; ++units) {
+    uint32_t i = ascii_prefix(b, n);
+    uint32_t units = i;
+    for (; i < n; ++units) {
         uint32_t len = sequence_length(b, i, n);
         i += len ? len : 1;
     }
@@ -57,7 +74,11 @@ uint32_t utf16_length_of(const char* bytes, uint32_t n)
 void decode_modified_utf8(const char* bytes, uint32_t n, wchar_t* out)
 {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
-    for (uint32_t i = 0; i < n;) {
+    uint32_t i = ascii_prefix(b, n);
+    for (uint32_t k = 0; k < i; ++k)
+        out[k] = static_cast<wchar_t>(b[k]);
+    out += i;
+    while (i < n) {
         switch (sequence_length(b, i, n)) {
         case 1:
             *out++ = static_cast<wchar_t>(b[i]);

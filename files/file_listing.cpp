@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/unique_win32.h"
+#include "core/utf.h"
 #include "files/file_info.h"
 #include "files/file_paths.h"
 #include "files/fs_calls.h"
@@ -103,16 +104,51 @@ void fileListOptions::set_items(void** items, int32_t count)
 {
     items_ = items;
     item_count_ = count;
+    name_starts_.count = 0;
+    if (!decode_names())
+        name_starts_.count = 0;
+}
+
+// One pass sizes all names, one allocation holds them, a second pass decodes.
+bool fileListOptions::decode_names()
+{
+    if (!items_ || item_count_ < 2 || !name_starts_.ensure(static_cast<uint32_t>(item_count_) + 1))
+        return false;
+    int32_t* starts = name_starts_.items();
+    uint64_t total = 0;
+    for (int32_t i = 0; i < item_count_; ++i) {
+        auto* e = static_cast<const tfile_entry*>(items_[i]);
+        starts[i] = static_cast<int32_t>(total);
+        total += utf16_length_of(e->text(), e->length());
+        if (total > INT32_MAX)
+            return false;
+    }
+    starts[item_count_] = static_cast<int32_t>(total);
+    if (!names_.ensure(static_cast<uint32_t>(total) + 1))
+        return false;
+    for (int32_t i = 0; i < item_count_; ++i) {
+        auto* e = static_cast<const tfile_entry*>(items_[i]);
+        decode_modified_utf8(e->text(), e->length(), names_.units() + starts[i]);
+    }
+    name_starts_.count = static_cast<uint32_t>(item_count_) + 1;
+    return true;
 }
 
 int32_t fileListOptions::compare(int32_t a, int32_t b, terror** error)
 {
     if (!items_ || a < 0 || b < 0 || a >= item_count_ || b >= item_count_)
         return 0;
-    return compare_entries(static_cast<tfile_entry*>(items_[a]), static_cast<tfile_entry*>(items_[b]), error);
+    return compare_entries(static_cast<tfile_entry*>(items_[a]), static_cast<tfile_entry*>(items_[b]), error,
+                           name_starts_.count ? a : -1, b);
 }
 
 int32_t fileListOptions::compare_entries(const tfile_entry* a, const tfile_entry* b, terror** error)
+{
+    return compare_entries(a, b, error, -1, -1);
+}
+
+int32_t fileListOptions::compare_entries(const tfile_entry* a, const tfile_entry* b, terror** error, int32_t index_a,
+                                         int32_t index_b)
 {
     if (error)
         *error = nullptr;
@@ -124,9 +160,16 @@ int32_t fileListOptions::compare_entries(const tfile_entry* a, const tfile_entry
     }
     if (!dir_a && (flags & list_by_size) && a->size != b->size)
         return a->size > b->size ? 1 : -1;
-    if (dir_a || !(flags & list_by_time))
-        return nameLocale->compare_narrow(a->text(), static_cast<int32_t>(a->length()), b->text(),
-                                          static_cast<int32_t>(b->length()), compare_ignore_case);
+    if (dir_a || !(flags & list_by_time)) {
+        if (index_a < 0)
+            return nameLocale->compare_narrow(a->text(), static_cast<int32_t>(a->length()), b->text(),
+                                              static_cast<int32_t>(b->length()), compare_ignore_case);
+        const int32_t* starts = name_starts_.items();
+        const wchar_t* names = names_.units();
+        return nameLocale->compare_wide(names + starts[index_a], starts[index_a + 1] - starts[index_a],
+                                        names + starts[index_b], starts[index_b + 1] - starts[index_b],
+                                        compare_ignore_case);
+    }
     return compare_times(a->modified, b->modified);
 }
 
@@ -156,11 +199,11 @@ tfile_entry* fileListOptions::accept(tfile_entry* entry, bool* added)
     return new (std::nothrow) tfile_entry;
 }
 
-bool fill_entry(tfile_entry& entry, const WIN32_FIND_DATAW& data)
+bool fill_entry(tfile_entry& entry, const WIN32_FIND_DATAW& data, const local_zone* zone)
 {
     entry.info = info_flags_of(data.dwFileAttributes);
     entry.size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-    file_time_to_record(data.ftLastWriteTime, entry.modified);
+    file_time_to_record(data.ftLastWriteTime, entry.modified, zone);
     entry.reset_text();
     return entry.append_utf16(data.cFileName);
 }
@@ -188,11 +231,12 @@ tfile_entry** list_directory(text_view directory, text_view mask, uint32_t flags
     tfile_entry* spare = new (std::nothrow) tfile_entry;
     if (!spare)
         return nullptr;
+    const local_zone zone;
     WIN32_FIND_DATAW data;
     unique_hfind scan(fs_find_first_file(text_view(pattern.text(), static_cast<int32_t>(pattern.length())), &data));
     if (scan) {
         do {
-            if (!fill_entry(*spare, data))
+            if (!fill_entry(*spare, data, &zone))
                 continue;
             bool added = false;
             spare = options.accept(spare, &added);

@@ -38,7 +38,9 @@ public:
     ~fileListOptions();
 
     int32_t compare(int32_t a, int32_t b, terror** error) override;
-    // The array the indexes of compare name; sort_entries sets it.
+    // The array the indexes of compare name; sort_entries sets it. Each
+    // entry's name is decoded to UTF-16 once here, so that a comparison
+    // decodes nothing (without memory for them, each comparison decodes).
     void set_items(void** items, int32_t count);
     // Negative when a sorts before b; error is always set to none.
     int32_t compare_entries(const tfile_entry* a, const tfile_entry* b, terror** error);
@@ -53,8 +55,17 @@ public:
     bool maskApplied;
 
 private:
+    bool decode_names();
+    // With the indexes of a and b among the items, their decoded names (-1: decode them now).
+    int32_t compare_entries(const tfile_entry* a, const tfile_entry* b, terror** error, int32_t index_a,
+                            int32_t index_b);
+
     void** items_ = nullptr;
     int32_t item_count_ = 0;
+    // The names of items_, one after the other without terminators: item i
+    // is name_starts_[i] up to name_starts_[i + 1]; empty when not decoded.
+    twchar_buffer names_;
+    tint_buffer name_starts_;
 };
 
 // The wildcard match of a name against a mask (ASCII letters without regard
@@ -62,8 +73,9 @@ private:
 bool matchesMask(text_view name, text_view mask);
 
 // Fills an entry from find data: info, size, time (kept when it cannot be
-// converted) and name; false when out of memory.
-bool fill_entry(tfile_entry& entry, const WIN32_FIND_DATAW& data);
+// converted; in the zone given, read once for the whole listing) and name;
+// false when out of memory.
+bool fill_entry(tfile_entry& entry, const WIN32_FIND_DATAW& data, const local_zone* zone = nullptr);
 
 // Sorts the entries in place as the options order them (stable); false
 // without memory (the order then left as it was).

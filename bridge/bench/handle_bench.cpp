@@ -11,8 +11,6 @@
 
 int main()
 {
-    std::printf("handle benchmarks (lookup: native_object_of among 1000 live handles)\n");
-
     // A table with some company, as in a program holding ports and streams.
     std::vector<tref_object*> live;
     std::vector<native_handle> handles;
@@ -21,33 +19,33 @@ int main()
         handles.push_back(native_handle_of(live.back()));
     }
 
-    const int n = 1000000;
     size_t next = 0;
-    double lookup = per_call(n, [&] {
+    auto lookup = [&] {
         tref_object* object = native_object_of(handles[next]);
         next = (next + 1) % handles.size();
         release(object);
-    });
-    double pair = per_call(n, [&] {
-        add_ref(live[next]);
-        release(live[next]);
-        next = (next + 1) % live.size();
-    });
+    };
     CRITICAL_SECTION cs;
     InitializeCriticalSection(&cs);
-    double bare = per_call(n, [&] {
+    auto bare = [&] {
         EnterCriticalSection(&cs);
         LeaveCriticalSection(&cs);
-    });
+    };
+    compare_calls({"handle lookup + release (1000 live)", "add_ref + release", bench_kind::cost, nullptr}, lookup,
+        [&] {
+            add_ref(live[next]);
+            release(live[next]);
+            next = (next + 1) % live.size();
+        });
+    compare_calls({"handle lookup + release (1000 live)", "critical section pair", bench_kind::cost, nullptr}, lookup,
+                  bare);
+    compare_calls({"lookup of a forged handle", "critical section pair", bench_kind::cost, nullptr},
+        [&] {
+            tref_object* object = native_object_of(static_cast<native_handle>(0x7ffe0000 + (next++ & 0xffff)));
+            sink = sink + (object != nullptr);
+        },
+        bare);
     DeleteCriticalSection(&cs);
-    double forged = per_call(n, [&] {
-        tref_object* object = native_object_of(static_cast<native_handle>(0x7ffe0000 + (next++ & 0xffff)));
-        sink = sink + (object != nullptr);
-    });
-
-    report("lookup + release / add_ref + release", lookup, pair);
-    report("lookup + release / critical section", lookup, bare);
-    report("lookup of a forged handle / crit. section", forged, bare);
 
     for (tref_object* object : live)
         release(object);

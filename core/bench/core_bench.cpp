@@ -1,5 +1,5 @@
 // Figures of the core's hot paths against the plain Win32 calls they stand
-// beside, measured in one run and printed as ratios (ours / baseline).
+// beside, for tools/bench's table.
 #include <windows.h>
 
 #include <cstdio>
@@ -29,77 +29,79 @@ std::wstring mixed_text()
     return t;
 }
 
+// Our modified UTF-8 conversions (sizing pass and writing pass, as the
+// natives use them) against the system's converters doing the same.
 void conversions(const char* name, const std::wstring& text)
 {
     const uint32_t n = static_cast<uint32_t>(text.size());
     std::vector<char> bytes(n * 3 + 1);
     std::vector<wchar_t> units(n + 1);
-    const int iterations = 2000;
 
-    double ours_enc = per_call(iterations, [&] {
-        uint64_t len = modified_utf8_length(text.data(), n);
-        encode_modified_utf8(text.data(), n, bytes.data());
-        sink = sink + len;
-    });
-    double win_enc = per_call(iterations, [&] {
-        int len = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(n), bytes.data(), len, nullptr, nullptr);
-        sink = sink + static_cast<uint64_t>(len);
-    });
     std::string label = std::string("UTF-16 -> UTF-8, ") + name + " (" + std::to_string(n) + " units)";
-    report(label.c_str(), ours_enc, win_enc);
+    compare_calls({label.c_str(), "WideCharToMultiByte", bench_kind::cost, "<= 1.0"},
+        [&] {
+            uint64_t len = modified_utf8_length(text.data(), n);
+            encode_modified_utf8(text.data(), n, bytes.data());
+            sink = sink + len;
+        },
+        [&] {
+            int len = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+            WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(n), bytes.data(), len, nullptr, nullptr);
+            sink = sink + static_cast<uint64_t>(len);
+        });
 
     uint32_t blen = static_cast<uint32_t>(modified_utf8_length(text.data(), n));
     encode_modified_utf8(text.data(), n, bytes.data());
-    double ours_dec = per_call(iterations, [&] {
-        uint32_t len = utf16_length_of(bytes.data(), blen);
-        decode_modified_utf8(bytes.data(), blen, units.data());
-        sink = sink + len;
-    });
-    double win_dec = per_call(iterations, [&] {
-        int len = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(blen), nullptr, 0);
-        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(blen), units.data(), len);
-        sink = sink + static_cast<uint64_t>(len);
-    });
     label = std::string("UTF-8 -> UTF-16, ") + name + " (" + std::to_string(blen) + " bytes)";
-    report(label.c_str(), ours_dec, win_dec);
+    compare_calls({label.c_str(), "MultiByteToWideChar", bench_kind::cost, "<= 1.0"},
+        [&] {
+            uint32_t len = utf16_length_of(bytes.data(), blen);
+            decode_modified_utf8(bytes.data(), blen, units.data());
+            sink = sink + len;
+        },
+        [&] {
+            int len = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(blen), nullptr, 0);
+            MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(blen), units.data(), len);
+            sink = sink + static_cast<uint64_t>(len);
+        });
 }
 
 } // namespace
 
 int main()
 {
-    std::printf("core benchmarks (ratio < 1: ours is faster)\n");
     conversions("ASCII", ascii_text());
     conversions("mixed", mixed_text());
 
-    const int n = 2000000;
     tref_object* object = new tref_object();
     CRITICAL_SECTION cs;
     InitializeCriticalSection(&cs);
-    double pair = per_call(n, [&] {
-        add_ref(object);
-        release(object);
-    });
-    double bare = per_call(n, [&] {
+    auto bare = [&] {
         EnterCriticalSection(&cs);
         LeaveCriticalSection(&cs);
-    });
-    report("add_ref + release", pair, bare);
+    };
+    compare_calls({"add_ref + release", "critical section pair", bench_kind::cost, nullptr},
+        [&] {
+            add_ref(object);
+            release(object);
+        },
+        bare);
 
     tmonitor monitor;
-    double monitor_pair = per_call(n / 4, [&] {
-        monitor.enter();
-        monitor.exit();
-    });
-    report("tmonitor enter + exit, uncontended", monitor_pair, bare);
+    compare_calls({"tmonitor enter + exit, uncontended", "critical section pair", bench_kind::cost, nullptr},
+        [&] {
+            monitor.enter();
+            monitor.exit();
+        },
+        bare);
     monitor.enter();
-    double reentry = per_call(n, [&] {
-        monitor.enter();
-        monitor.exit();
-    });
+    compare_calls({"tmonitor re-entry by the owner", "critical section pair", bench_kind::cost, nullptr},
+        [&] {
+            monitor.enter();
+            monitor.exit();
+        },
+        bare);
     monitor.exit();
-    report("tmonitor re-entry by the owner", reentry, bare);
 
     DeleteCriticalSection(&cs);
     release(object);

@@ -205,6 +205,32 @@ TEST(ModifiedUtf8, EveryUnitRoundTrips)
     EXPECT_EQ(all, decode(bytes));
 }
 
+TEST(ModifiedUtf8, AsciiRunsOfEveryLengthAroundOtherSequences)
+{
+    // ASCII at the start of a text goes a word at a time: a two- or
+    // three-byte sequence or a stray byte after every length of ASCII up to
+    // 20 bytes, and a lead cut off by the end, decode as byte by byte.
+    struct {
+        std::string bytes;
+        std::wstring units;
+        bool last_only;
+    } others[] = {{"\xC3\xA9", L"\x00E9", false},
+                  {"\xE2\x82\xAC", L"\x20AC", false},
+                  {"\x80", {utf8_replacement_unit}, false},
+                  {"\xE2\x82", {utf8_replacement_unit, utf8_replacement_unit}, true}};
+    for (const auto& other : others)
+        for (int before = 0; before <= 20; ++before)
+            for (int after : {0, 1, 7, 8, 9, 17}) {
+                if (other.last_only && after)
+                    continue;
+                std::string bytes = std::string(before, 'a') + other.bytes + std::string(after, 'b');
+                std::wstring expected = std::wstring(before, L'a') + other.units + std::wstring(after, L'b');
+                ASSERT_EQ(expected.size(), utf16_length_of(bytes.data(), static_cast<uint32_t>(bytes.size())))
+                    << before << " " << after;
+                EXPECT_EQ(expected, decode(bytes)) << before << " " << after;
+            }
+}
+
 TEST(ModifiedUtf8, BytesThatStartNoSequence)
 {
     const wchar_t r = utf8_replacement_unit;

@@ -38,3 +38,38 @@ TEST(TimeZone, SummerTimeIsTwoHoursEast)
     EXPECT_EQ(13, back.hour);
     EXPECT_EQ(3, back.day_of_week);
 }
+
+TEST(TimeZone, RulesReadOnceConvertAsEachConversionReadingThem)
+{
+    // UTC times around both 2024 changes of Paris's summer time, and far
+    // from today: the rules a listing reads once give every date its own offset.
+    struct utc_case {
+        SYSTEMTIME utc;
+        int32_t local_hour, local_minute;
+    } cases[] = {
+        {{2024, 3, 0, 31, 0, 59, 59, 999}, 1, 59},  // last winter instant: UTC+1
+        {{2024, 3, 0, 31, 1, 0, 0, 0}, 3, 0},       // the jump: UTC+2
+        {{2024, 10, 0, 27, 0, 59, 59, 999}, 2, 59}, // last summer instant
+        {{2024, 10, 0, 27, 1, 0, 0, 0}, 2, 0},      // back to UTC+1
+        {{1970, 1, 0, 1, 0, 0, 0, 0}, 1, 0},
+        {{2100, 7, 0, 1, 12, 30, 0, 0}, 14, 30},
+        {{1601, 1, 0, 2, 0, 0, 0, 0}, 1, 0},
+    };
+    const local_zone zone;
+    ASSERT_TRUE(zone.valid);
+    for (const utc_case& c : cases) {
+        FILETIME time;
+        ASSERT_TRUE(SystemTimeToFileTime(&c.utc, &time)) << c.utc.wYear;
+        date_time_record each, once;
+        ASSERT_TRUE(file_time_to_record(time, each)) << c.utc.wYear;
+        ASSERT_TRUE(file_time_to_record(time, once, &zone)) << c.utc.wYear;
+        EXPECT_EQ(c.local_hour, once.hour) << c.utc.wYear << "-" << c.utc.wMonth << " " << c.utc.wHour;
+        EXPECT_EQ(c.local_minute, once.minute) << c.utc.wYear << "-" << c.utc.wMonth << " " << c.utc.wHour;
+        const int32_t a[] = {each.year, each.month, each.day, each.hour, each.minute, each.second, each.millisecond,
+                             each.day_of_week};
+        const int32_t b[] = {once.year, once.month, once.day, once.hour, once.minute, once.second, once.millisecond,
+                             once.day_of_week};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(a[i], b[i]) << "field " << i << " of " << c.utc.wYear << "-" << c.utc.wMonth;
+    }
+}

@@ -1,6 +1,6 @@
 // A child started through the shell and waited for through processOp,
 // against ShellExecuteEx and WaitForSingleObject on the same program.
-// Rounds alternate between the two so that both see the same machine.
+// For tools/bench's table.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -57,27 +57,12 @@ void ours_start_and_wait()
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    int rounds = argc > 1 ? std::atoi(argv[1]) : 8;
-    const int per_round = 5;
-    raw_start_and_wait(); // first starts pay for loading
-    ours_start_and_wait();
-    double best_raw = 1e300, best_ours = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        double start = now_ns();
-        for (int i = 0; i < per_round; ++i)
-            raw_start_and_wait();
-        double raw = (now_ns() - start) / per_round;
-        start = now_ns();
-        for (int i = 0; i < per_round; ++i)
-            ours_start_and_wait();
-        double ours = (now_ns() - start) / per_round;
-        if (raw < best_raw)
-            best_raw = raw;
-        if (ours < best_ours)
-            best_ours = ours;
-    }
-    report("child started, waited for (processOp)", best_ours, best_raw);
+    // A start and wait takes 100 to 500 ms on a loaded machine: rounds of
+    // a second hold a few of them.
+    compare_calls({"child started and waited for (processOp)", "ShellExecuteExW + WaitForSingleObject",
+                   bench_kind::cost, "<= 1.1", 1000},
+                  ours_start_and_wait, raw_start_and_wait);
     return 0;
 }

@@ -1,9 +1,10 @@
 // Reading a 64 MiB file in 64 KiB pieces through FileRandomStream against
-// raw ReadFile on the same file, in one run. Prints the time per pass and
-// the throughput of the stream as a share of the raw calls'.
+// raw ReadFile on the same file: the stream's throughput as a share of the
+// raw calls', and where a read's extra time goes, for tools/bench.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,46 +59,48 @@ int main()
         std::printf("cannot open %ls\n", path.c_str());
         return 1;
     }
-    int64_t raw_total = 0, stream_total = 0;
+    // A pass that comes up short ends the run: the figure would compare unequal work.
+    auto whole = [](int64_t total) {
+        if (total != file_size) {
+            std::printf("a pass read %lld bytes of %lld\n", (long long)total, (long long)file_size);
+            std::exit(1);
+        }
+    };
     auto raw_pass = [&] {
         SetFilePointer(raw, 0, nullptr, FILE_BEGIN);
         DWORD n = 0;
+        int64_t total = 0;
         while (ReadFile(raw, buffer.data(), piece, &n, nullptr) && n > 0)
-            raw_total += n;
+            total += n;
+        whole(total);
+    };
+    // One read of the file's first piece, for the per-read figures.
+    auto raw_read = [&] {
+        SetFilePointer(raw, 0, nullptr, FILE_BEGIN);
+        DWORD n = 0;
+        ReadFile(raw, buffer.data(), piece, &n, nullptr);
+        sink = sink + n;
     };
     auto stream_pass = [&] {
         stream->setPosition(0);
         int32_t n;
+        int64_t total = 0;
         while ((n = stream->read(buffer.data(), piece)) > 0)
-            stream_total += n;
+            total += n;
+        whole(total);
     };
-    // Warm the cache, then alternate so both see the same machine.
-    raw_pass();
-    stream_pass();
-    double raw_ns = 1e300, stream_ns = 1e300;
-    for (int round = 0; round < 8; ++round) {
-        double r = per_call(1, raw_pass);
-        double s = per_call(1, stream_pass);
-        raw_ns = r < raw_ns ? r : raw_ns;
-        stream_ns = s < stream_ns ? s : stream_ns;
-    }
-    if (raw_total != stream_total || raw_total % file_size != 0) {
-        std::printf("passes read different amounts: %lld %lld\n", (long long)raw_total, (long long)stream_total);
-        return 1;
-    }
-    report("64 MiB pass in 64 KiB reads (time)", stream_ns, raw_ns);
-    std::printf("%-44s %5.3f of raw throughput (goal >= 0.95)\n", "FileRandomStream read throughput",
-                raw_ns / stream_ns);
-    // Where the time of a read goes: the lock pair every transfer takes, and
-    // the closed-flag test of checkAccess.
-    double lock_ns = per_call(20000, [&] {
-        stream->operationLock.acquire();
-        stream->operationLock.release();
-    });
-    double flag_ns = per_call(20000, [&] { sink = stream->isClosed(); });
-    double read_ns = raw_ns / double(file_size / piece);
-    std::printf("per 64 KiB read: raw ReadFile %.0f ns, operation lock pair %.0f ns, closed test %.0f ns\n",
-                read_ns, lock_ns, flag_ns);
+    compare_calls({"FileRandomStream, 64 MiB in 64 KiB reads", "ReadFile loop", bench_kind::throughput, ">= 0.95"},
+                  stream_pass, raw_pass);
+    // Where the time of a read goes beside the raw call: the lock pair every
+    // transfer takes, and the closed-flag test of checkAccess.
+    compare_calls({"operation lock pair", "one 64 KiB ReadFile", bench_kind::cost, nullptr},
+        [&] {
+            stream->operationLock.acquire();
+            stream->operationLock.release();
+        },
+        [&] { raw_read(); });
+    compare_calls({"closed test", "one 64 KiB ReadFile", bench_kind::cost, nullptr},
+        [&] { sink = stream->isClosed(); }, [&] { raw_read(); });
     stream->close();
     release(stream);
     CloseHandle(raw);

@@ -1,7 +1,7 @@
 // Listing a directory of 10,000 files sorted by name through tfile's
 // listFiles, against a raw FindFirstFileW/FindNextFileW loop plus a stable
-// sort of the names with CompareStringW ignoring case, in one run. The
-// directory is the program's argument (tools/listing-bench makes it).
+// sort of the names with CompareStringW ignoring case, for tools/bench. The
+// directory is the program's argument (tools/bench makes it).
 #include <windows.h>
 
 #include <algorithm>
@@ -22,7 +22,7 @@ struct raw_entry {
     FILETIME written;
 };
 
-size_t raw_listing(const std::wstring& dir)
+size_t raw_listing(const std::wstring& dir, bool sorted = true)
 {
     std::vector<raw_entry> entries;
     WIN32_FIND_DATAW data;
@@ -37,18 +37,19 @@ size_t raw_listing(const std::wstring& dir)
                            (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, data.ftLastWriteTime});
     } while (FindNextFileW(find, &data));
     FindClose(find);
-    std::stable_sort(entries.begin(), entries.end(), [](const raw_entry& a, const raw_entry& b) {
+    if (sorted)
+        std::stable_sort(entries.begin(), entries.end(), [](const raw_entry& a, const raw_entry& b) {
         return CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.name.c_str(), int(a.name.size()),
                               b.name.c_str(), int(b.name.size())) == CSTR_LESS_THAN;
     });
     return entries.size();
 }
 
-size_t our_listing(const char* dir)
+size_t our_listing(const char* dir, uint32_t flags = 0)
 {
     tfile directory{text_view(dir)};
     int32_t count = 0;
-    tfile_entry** entries = directory.listFiles(text_view("*.*"), 0, &count);
+    tfile_entry** entries = directory.listFiles(text_view("*.*"), flags, &count);
     free_file_list(entries, count);
     return size_t(count);
 }
@@ -69,15 +70,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "listings differ: %zu entries against %zu\n", ours_count, raw_count);
         return 1;
     }
-    double ours = 0, raw = 0;
-    // Interleaved rounds, best of each, so both see the same machine.
-    for (int round = 0; round < 3; ++round) {
-        double o = per_call(2, [&] { sink += our_listing(dir); });
-        double r = per_call(2, [&] { sink += raw_listing(wdir); });
-        ours = round == 0 || o < ours ? o : ours;
-        raw = round == 0 || r < raw ? r : raw;
-    }
-    report("listFiles, 10,000 entries by name (goal <= 1.3)", ours, raw);
-    std::printf("  ours %.2f ms a listing; baseline: raw FindFirstFileW loop + CompareStringW sort\n", ours / 1e6);
+    compare_calls({"listFiles, 10,000 entries by name", "FindFirstFileW loop + CompareStringW sort", bench_kind::cost,
+                   "<= 1.3"},
+                  [&] { sink += our_listing(dir); }, [&] { sink += raw_listing(wdir); });
+    // Where a listing's time goes: the scan alone, without either sort.
+    compare_calls({"listFiles, 10,000 entries unsorted", "FindFirstFileW loop", bench_kind::cost, nullptr},
+                  [&] { sink += our_listing(dir, list_unsorted); }, [&] { sink += raw_listing(wdir, false); });
     return 0;
 }

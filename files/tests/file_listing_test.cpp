@@ -110,6 +110,34 @@ TEST(ListOrder, EqualEntriesKeepScanOrder)
     EXPECT_EQ(sorted_names(specs, list_by_size), (names{"a", "x", "X", "x"}));
 }
 
+TEST(ListOrder, NamesDecodedOnceSortAsEachComparisonDecodingThem)
+{
+    // Names of many lengths and forms (two- and three-byte sequences, a
+    // stray byte, the empty name): the sorted list is in the order the
+    // pointer comparison, which decodes both names itself, gives.
+    const char* const forms[] = {"b", "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", "a", "\xe4\xb8\x9c\xe4\xba\xac",
+                                 "", "\x80x", "zz", "Zebra.txt", "a.txt", "\xc3\xbc", "u", "A"};
+    std::vector<tfile_entry*> list;
+    for (int i = 0; i < 60; ++i) {
+        auto* e = new tfile_entry;
+        e->append_text(forms[(i * 7) % 13]);
+        e->append_number(i % 5);
+        e->info = (i % 9 == 0) ? (info_exists | info_directory) : (info_exists | info_file);
+        list.push_back(e);
+    }
+    for (uint32_t flags : {0u, list_descending, list_ungrouped}) {
+        fileListOptions options(text_view("*.*"), flags);
+        ASSERT_TRUE(sort_entries(options, list.data(), static_cast<int32_t>(list.size())));
+        for (size_t i = 1; i < list.size(); ++i) {
+            int32_t c = options.compare_entries(list[i - 1], list[i], nullptr);
+            EXPECT_TRUE((flags & list_descending) ? c >= 0 : c <= 0)
+                << "flags " << flags << ": " << list[i - 1]->text() << " before " << list[i]->text();
+        }
+    }
+    for (tfile_entry* e : list)
+        delete e;
+}
+
 class Listing : public file_test::scratch_dir {
 protected:
     names list(const char* mask, uint32_t flags, const std::string& dir = "")

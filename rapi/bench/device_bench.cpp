@@ -1,9 +1,8 @@
 // Reading a 16 MiB device file in 64 KiB reads: through RapiFileRandomStream
-// against a bare CeReadFile loop on the emulated device, in one run. Prints
-// the throughput ratio (1.00: the stream costs nothing over the raw calls).
+// against a bare CeReadFile loop on the emulated device, for tools/bench's
+// table (a ratio of 1.00: the stream costs nothing over the raw calls).
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -88,31 +87,11 @@ int main()
         std::printf("device-bench: a read came up short\n");
         return 1;
     }
-    // Alternate the two so a drift of the machine weighs on both alike; the
-    // figure is the median of the rounds' ratios, which a stray spike of
-    // another process's load does not move.
-    const int rounds = 21;
-    double raw = 1e300, ours = 1e300;
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        bool stream_first = round % 2 != 0;
-        double a0 = now_ns();
-        sink = stream_first ? stream_read(buffer.get()) : raw_read(buffer.get());
-        double a1 = now_ns();
-        sink = stream_first ? raw_read(buffer.get()) : stream_read(buffer.get());
-        double a2 = now_ns();
-        double raw_t = stream_first ? a2 - a1 : a1 - a0;
-        double ours_t = stream_first ? a1 - a0 : a2 - a1;
-        raw = std::min(raw, raw_t);
-        ours = std::min(ours, ours_t);
-        ratios.push_back(raw_t / ours_t);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    double mib = static_cast<double>(file_size) / (1 << 20);
-    std::printf("16 MiB in 64 KiB reads: raw CeReadFile loop %7.1f MiB/s, RapiFileRandomStream %7.1f MiB/s (best of %d)\n",
-                mib / (raw / 1e9), mib / (ours / 1e9), rounds);
-    std::printf("throughput ratio (stream / raw), median of %d rounds %5.3f  (goal >= 0.95)\n", rounds,
-                ratios[rounds / 2]);
+    // Rounds of a second: a pass takes about 25 ms, and each call to the
+    // emulated device's files is swayed by the machine's other work.
+    compare_calls({"RapiFileRandomStream, 16 MiB in 64 KiB reads", "CeReadFile loop", bench_kind::throughput,
+                   ">= 0.95", 1000},
+                  [&] { sink = stream_read(buffer.get()); }, [&] { sink = raw_read(buffer.get()); });
     rapiFunctions.CeRapiUninit();
     DeleteFileW((sandbox + L"\\files\\bench.bin").c_str());
     return 0;

@@ -1,6 +1,6 @@
 // Sorted sub-key lists of 2,000 sub-keys: the key model (which lists the
 // names once to sort them and enumerates each index again for its name)
-// against one RegEnumKeyExA loop and a CompareStringA sort. Not a test.
+// against one RegEnumKeyExA loop and a CompareStringA sort, for tools/bench.
 #include <windows.h>
 
 #include <algorithm>
@@ -112,11 +112,16 @@ int main()
         RegDeleteTreeA(HKEY_CURRENT_USER, path);
         return 1;
     }
-    double baseline = per_call(3, [&] { sink += raw_sorted_names(plain); });
-    double names = per_call(3, [&] { sink += model_sorted_names(ours); });
-    double indexes = per_call(3, [&] { sink += model_sorted_indexes(); });
-    report("sorted names of 2000 sub-keys", names, baseline);
-    report("sorted indexes of 2000 sub-keys", indexes, baseline);
+    auto raw = [&] { sink += raw_sorted_names(plain); };
+    // Twice the plain loop's time is expected: the model enumerates twice.
+    // Each name is a round trip to the wineserver, which a loaded machine
+    // makes 0.1 to 2 s a list: rounds of a second.
+    compare_calls({"sorted names of 2000 sub-keys", "RegEnumKeyExA loop + CompareStringA sort", bench_kind::cost,
+                   "<= 2.0", 1000},
+                  [&] { sink += model_sorted_names(ours); }, raw);
+    compare_calls({"sorted indexes of 2000 sub-keys", "RegEnumKeyExA loop + CompareStringA sort", bench_kind::cost,
+                   nullptr, 1000},
+                  [&] { sink += model_sorted_indexes(); }, raw);
     RegDeleteTreeA(HKEY_CURRENT_USER, path);
     return 0;
 }

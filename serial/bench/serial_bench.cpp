@@ -1,8 +1,7 @@
 // Throughput of 1 MiB through a serial port's stream against raw ReadFile
 // and WriteFile loops on the same device handle, both ways, on a pty pair
 // (run through serial/tests/pty-port-run: NUV_SERIAL_PORT is the port,
-// NUV_SERIAL_PEER the other end). Prints the figures and their ratios
-// measured in one run; not a test.
+// NUV_SERIAL_PEER the other end), for tools/bench.
 #include <windows.h>
 
 #include <cstdio>
@@ -45,37 +44,22 @@ void feed_peer(const std::vector<char>& data)
     }
 }
 
-void report_ms(const char* what, double ours, double raw)
+// One transfer of the whole block: the peer takes (or gives) it on a thread
+// of its own while transfer moves it through the port.
+template <class F> void run_once(bool writing, const std::vector<char>& data, F& transfer)
 {
-    std::printf("%-40s stream %8.1f ms  raw %8.1f ms  throughput ratio %5.2f\n", what, ours, raw, raw / ours);
-}
-
-constexpr int rounds = 7;
-
-// Milliseconds from start until the peer has taken (or given) the whole
-// block while transfer moves it through the port.
-template <class F> double run_ms(bool writing, const std::vector<char>& data, F transfer)
-{
-    double start = now_ns();
     std::thread other(writing ? std::thread(drain_peer) : std::thread(feed_peer, std::cref(data)));
     transfer();
     other.join();
-    return (now_ns() - start) / 1e6;
 }
 
-// Best of rounds for each, the two taking turns so a busy machine slows both alike.
+// A pass lasts 20 to 200 ms and swings with the scheduling of the two
+// threads and the tty's small buffer: rounds of a second average that out.
 template <class R, class S>
-void compare(const char* what, bool writing, const std::vector<char>& data, R raw, S stream)
+void compare(const char* what, const char* versus, bool writing, const std::vector<char>& data, R raw, S stream)
 {
-    double best_raw = 1e300;
-    double best_stream = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        double r = run_ms(writing, data, raw);
-        double s = run_ms(writing, data, stream);
-        best_raw = r < best_raw ? r : best_raw;
-        best_stream = s < best_stream ? s : best_stream;
-    }
-    report_ms(what, best_stream, best_raw);
+    bench_figure f{what, versus, bench_kind::throughput, ">= 0.9", 1000};
+    compare_calls(f, [&] { run_once(writing, data, stream); }, [&] { run_once(writing, data, raw); });
 }
 
 } // namespace
@@ -106,8 +90,7 @@ int main()
         data[i] = static_cast<char>(i * 131 + 7);
     std::vector<char> into(chunk);
 
-    std::printf("1 MiB through a pty-backed COM port, best of %d (goal: ratio >= 0.9)\n", rounds);
-    compare("write: spStream vs WriteFile loop", true, data,
+    compare("spStream write, 1 MiB", "WriteFile loop", true, data,
         [&] {
             DWORD sent = 0;
             while (sent < total) {
@@ -121,7 +104,7 @@ int main()
             if (!stream->write(data.data(), static_cast<int32_t>(total)))
                 std::exit(1);
         });
-    compare("read: spStream vs ReadFile loop", false, data,
+    compare("spStream read, 1 MiB", "ReadFile loop", false, data,
         [&] {
             DWORD got = 0;
             while (got < total) {

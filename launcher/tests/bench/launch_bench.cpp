@@ -1,7 +1,7 @@
 // How long the launcher takes to start the VM, against starting the same
 // stand-in VM directly: with no splash, and with a splash bitmap that must
-// paint first. Prints the figures of one run; run it through
-// tools/bench-launcher (a screen is needed for the splash).
+// paint first, for tools/bench's table; run it through tools/bench (a
+// screen is needed for the splash).
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../bmp_maker.h"
+#include "core/bench/bench_timing.h"
 #include "../rig/launcher_rig.h"
 
 namespace {
@@ -51,24 +52,10 @@ bool add_splash(const std::string& exe)
            add_resource(exe, "SplashScreen", "BENCH", make_bmp(spec));
 }
 
-struct figures {
-    double median, mean, low, high;
-};
-
-figures summary(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    double sum = 0;
-    for (double x : v)
-        sum += x;
-    return {v[v.size() / 2], sum / double(v.size()), v.front(), v.back()};
-}
-
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
     set_vm_exit_code(0);
 
     temp_folder plain("nuvbench");
@@ -85,43 +72,25 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    struct subject {
-        const char* name;
-        std::string program;
-        std::wstring command_line;
-        std::string vm;
-        std::vector<double> delays;
-    } subjects[] = {
-        {"VM started directly", plain / "nuvw.exe", wide(plain / "nuvw.exe") + L" Zorbit.nuv",
-         plain / "nuvw.exe", {}},
-        {"launcher, no splash", plain / "Zorbit.exe", wide(plain / "Zorbit.exe"),
-         plain / "nuvw.exe", {}},
-        {"launcher, splash", splash / "Zorbit.exe", wide(splash / "Zorbit.exe"),
-         splash / "nuvw.exe", {}},
-    };
-
-    // One round of each first, so that what Wine starts once is not counted.
-    for (auto& s : subjects)
-        start_delay(s.program, s.command_line, s.vm);
-    for (int round = 0; round < rounds; ++round) {
-        for (auto& s : subjects) {
-            double delay = start_delay(s.program, s.command_line, s.vm);
-            if (delay < 0) {
-                std::fprintf(stderr, "bench: %s failed\n", s.name);
-                return 1;
+    // n starts of a program; the nanoseconds from each start to its VM's.
+    auto starts = [](std::string program, std::wstring command_line, std::string vm) {
+        return [=](long n) {
+            double total = 0;
+            for (long i = 0; i < n; ++i) {
+                double delay = start_delay(program, command_line, vm);
+                if (delay < 0) {
+                    std::fprintf(stderr, "bench: %s failed\n", program.c_str());
+                    std::exit(1);
+                }
+                total += delay * 1e6;
             }
-            s.delays.push_back(delay);
-        }
-    }
-
-    std::printf("Time from process start to VM start, %d rounds (ms)\n", rounds);
-    std::printf("%-22s %8s %8s %8s %8s %8s\n", "", "median", "mean", "min", "max", "ratio");
-    figures direct = summary(subjects[0].delays);
-    for (auto& s : subjects) {
-        figures f = summary(s.delays);
-        std::printf("%-22s %8.1f %8.1f %8.1f %8.1f %8.2f\n", s.name, f.median, f.mean, f.low,
-                    f.high, f.median / direct.median);
-    }
-    std::printf("ratio: median against the VM started directly\n");
+            return total;
+        };
+    };
+    auto direct = starts(plain / "nuvw.exe", wide(plain / "nuvw.exe") + L" Zorbit.nuv", plain / "nuvw.exe");
+    compare_rounds({"launcher start to VM start, no splash", "VM started directly", bench_kind::cost, nullptr},
+                   starts(plain / "Zorbit.exe", wide(plain / "Zorbit.exe"), plain / "nuvw.exe"), direct);
+    compare_rounds({"launcher start to VM start, splash", "VM started directly", bench_kind::cost, nullptr},
+                   starts(splash / "Zorbit.exe", wide(splash / "Zorbit.exe"), splash / "nuvw.exe"), direct);
     return 0;
 }
