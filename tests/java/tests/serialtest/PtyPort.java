@@ -23,12 +23,12 @@ import java.util.concurrent.TimeUnit;
  * and what the test writes to the peer is what Java reads, through Wine's
  * serial driver and a real tty. socat is started here and ended by its process id.
  */
-final class PtyPort implements AutoCloseable {
+public final class PtyPort implements AutoCloseable {
     /** Numbers the Java tests take when they want any port; 1 to 9 are asked for by number. */
     private static final int FIRST_FREE = 200;
     private static final int LAST_FREE = 255;
 
-    final int number;
+    public final int number;
     private final Path dir;
     private final Process socat;
     private final Path link;
@@ -54,7 +54,7 @@ final class PtyPort implements AutoCloseable {
     }
 
     /** A port under the first free number of the Java tests' range. */
-    static PtyPort any() throws IOException {
+    public static PtyPort any() throws IOException {
         Path locks = prefix().resolveSibling(prefix().getFileName() + ".serial-ports");
         Files.createDirectories(locks);
         for (int n = FIRST_FREE; n <= LAST_FREE; n++) {
@@ -106,7 +106,7 @@ final class PtyPort implements AutoCloseable {
     }
 
     /** The name Java opens: COMn: for 1 to 9, the device path otherwise. */
-    String name() {
+    public String name() {
         return number <= 9 ? "COM" + number + ":" : "\\\\.\\COM" + number;
     }
 
@@ -154,13 +154,13 @@ final class PtyPort implements AutoCloseable {
         return t;
     }
 
-    void send(byte... bytes) throws IOException {
+    public void send(byte... bytes) throws IOException {
         peerOut.write(bytes);
         peerOut.flush();
     }
 
     /** Exactly n bytes the port sent, waiting at most timeoutMs; fewer when they did not come. */
-    byte[] receive(int n, long timeoutMs) throws InterruptedException {
+    public byte[] receive(int n, long timeoutMs) throws InterruptedException {
         long until = System.nanoTime() + TimeUnit.MILLISECONDS.toNanos(timeoutMs);
         synchronized (received) {
             while (received.size() < n && !peerEnded) {
@@ -181,7 +181,7 @@ final class PtyPort implements AutoCloseable {
     }
 
     /** What arrived so far, taken. */
-    byte[] drain() {
+    public byte[] drain() {
         synchronized (received) {
             byte[] all = received.toByteArray();
             received.reset();
