@@ -71,6 +71,9 @@ final class NativesFuzz {
     final String absentWin;
     final String child;
     final PtyPort pty;
+    /** A second pty: create may give it any settings; it is written to but never read. */
+    final PtyPort wild;
+    final List<SerialPort> wildPorts = new ArrayList<>();
     final PrintStream out;
     final boolean printCalls;
 
@@ -90,13 +93,14 @@ final class NativesFuzz {
     /** Per native: calls made and nanoseconds spent. */
     final java.util.Map<String, long[]> time = new java.util.TreeMap<>();
 
-    NativesFuzz(long seed, Path sandbox, String child, PtyPort pty, PrintStream out, boolean printCalls) {
+    NativesFuzz(long seed, Path sandbox, String child, PtyPort pty, PtyPort wild, PrintStream out, boolean printCalls) {
         this.seed = seed;
         this.sandbox = sandbox;
         this.sandboxWin = windowsPath(sandbox);
         this.absentWin = sandboxWin + "-absent";
         this.child = child;
         this.pty = pty;
+        this.wild = wild;
         this.out = out;
         this.printCalls = printCalls;
     }
@@ -231,7 +235,8 @@ final class NativesFuzz {
         case 2:
             return NAMES[r.nextInt(NAMES.length)];
         case 3:
-            return longText(r, 300 + r.nextInt(1200));
+            // Past the 32,767 characters of a system string now and then.
+            return longText(r, r.nextInt(50) == 0 ? 32760 + r.nextInt(20) : 300 + r.nextInt(1200));
         case 4:
             return "a\uD800b";
         case 5:
@@ -539,7 +544,11 @@ final class NativesFuzz {
         return new RegistryKey(root, path, r.nextBoolean(), create, remote);
     }
 
-    SerialPort somePort(Call c, boolean reading) {
+    static final int READ = 0, WRITE = 1, ANY = 2;
+
+    /** A receiver: the live port only for ANY, the wild ports not for READ. */
+    SerialPort somePort(Call c, int use) {
+        boolean reading = use == READ;
         SplittableRandom r = c.r;
         int k = r.nextInt(5);
         if (k == 0 && !closedPorts.isEmpty()) {
@@ -547,24 +556,41 @@ final class NativesFuzz {
             c.arg("closed port " + p.nativeObject);
             return p;
         }
-        if (k == 1 && livePort != null && !reading) {
+        if (k == 1 && livePort != null && use == ANY) {
             c.arg("live port " + livePort.nativeObject);
             return livePort;
         }
+        if (k == 2 && !wildPorts.isEmpty() && !reading) {
+            SerialPort p = wildPorts.get(r.nextInt(wildPorts.size()));
+            c.arg("wild port " + p.nativeObject);
+            return p;
+        }
         SerialPort p = new SerialPort();
         int h = aHandle(r);
-        // A read on the live port waits for bytes that only its round trip sends.
-        if (reading && livePort != null && h == livePort.nativeObject)
+        // A read on the live port waits for bytes that only its round trip sends, and one on a
+        // wild port for bytes that never come.
+        if (use != ANY && livePort != null && h == livePort.nativeObject || reading && isWild(h))
             h = 0;
         p.nativeObject = h;
         c.arg("port " + h);
         return p;
     }
 
+    boolean isWild(int h) {
+        for (SerialPort p : wildPorts) {
+            if (p.nativeObject == h)
+                return true;
+        }
+        return false;
+    }
+
     String portName(Call c) {
         SplittableRandom r = c.r;
         String n;
-        switch (r.nextInt(4)) {
+        switch (r.nextInt(5)) {
+        case 4:
+            n = wild == null ? "COM0" : wild.name();
+            break;
         case 0:
             n = "COM" + r.nextInt(0, 10) + (r.nextBoolean() ? ":" : "");
             break;
@@ -800,7 +826,21 @@ final class NativesFuzz {
                 p.create(n, baud, bits, parity, stop, flow, purge);
                 return null;
             });
-            if (p.nativeObject != 0) {
+            if (p.nativeObject != 0 && wild != null && n.equals(wild.name())) {
+                // The wild pty with whatever settings took: written to, never read, the
+                // oldest of them closed.
+                keep(p.nativeObject);
+                wildPorts.add(p);
+                wild.drain();
+                if (wildPorts.size() > 3) {
+                    SerialPort old = wildPorts.remove(0);
+                    c.call("SerialPort.nativeClose", SERIAL, () -> {
+                        old.nativeClose();
+                        return null;
+                    });
+                    closedPorts.add(old);
+                }
+            } else if (p.nativeObject != 0) {
                 // A port of the machine opened: closed at once, so no read waits on it.
                 c.call("SerialPort.nativeClose", SERIAL, () -> {
                     p.nativeClose();
@@ -811,12 +851,12 @@ final class NativesFuzz {
             }
         });
         op("SerialPort.setFlowControl", 6, c -> {
-            SerialPort p = somePort(c, true);
+            SerialPort p = somePort(c, WRITE);
             int f = c.i();
             c.call("SerialPort.setFlowControl", SERIAL, () -> p.setFlowControl(f));
         });
         op("SerialPort.purge", 6, c -> {
-            SerialPort p = somePort(c, false);
+            SerialPort p = somePort(c, ANY);
             int f = c.i();
             c.call("SerialPort.purge", SERIAL, () -> {
                 p.purge(f);
@@ -824,17 +864,17 @@ final class NativesFuzz {
             });
         });
         op("SerialPort.readByte", 6, c -> {
-            SerialPort p = somePort(c, true);
+            SerialPort p = somePort(c, READ);
             c.call("SerialPort.readByte", SERIAL, p::readByte);
         });
         op("SerialPort.readBytes", 8, c -> {
-            SerialPort p = somePort(c, true);
+            SerialPort p = somePort(c, READ);
             byte[] b = c.bytes();
             int o = c.i(), n = c.i();
             c.call("SerialPort.readBytes", SERIAL, () -> p.readBytes(b, o, n));
         });
         op("SerialPort.writeByte", 6, c -> {
-            SerialPort p = somePort(c, true);
+            SerialPort p = somePort(c, WRITE);
             int v = c.i();
             c.call("SerialPort.writeByte", SERIAL, () -> {
                 p.writeByte(v);
@@ -842,7 +882,7 @@ final class NativesFuzz {
             });
         });
         op("SerialPort.writeBytes", 8, c -> {
-            SerialPort p = somePort(c, true);
+            SerialPort p = somePort(c, WRITE);
             byte[] b = c.bytes();
             int o = c.i(), n = c.i();
             c.call("SerialPort.writeBytes", SERIAL, () -> {
@@ -851,7 +891,7 @@ final class NativesFuzz {
             });
         });
         op("SerialPort.nativeClose", 4, c -> {
-            SerialPort p = somePort(c, false);
+            SerialPort p = somePort(c, ANY);
             c.call("SerialPort.nativeClose", SERIAL, () -> {
                 p.nativeClose();
                 return null;

@@ -47,8 +47,8 @@ class NativesFuzzTest {
         Set<String> before = NativesFuzz.snapshot(places, depths);
         String child = NativesFuzz.windowsPath(Paths.get(System.getProperty("nuv.rig.dir"), "process_child.exe"));
 
-        try (PtyPort pty = PtyPort.any()) {
-            NativesFuzz fuzz = new NativesFuzz(seed, local, child, pty, System.out, !quiet);
+        try (PtyPort pty = PtyPort.any(); PtyPort wild = PtyPort.any()) {
+            NativesFuzz fuzz = new NativesFuzz(seed, local, child, pty, wild, System.out, !quiet);
             Throwable[] failure = new Throwable[1];
             long start = System.nanoTime();
             Thread worker = new Thread(() -> {

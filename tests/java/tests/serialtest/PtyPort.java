@@ -60,7 +60,13 @@ public final class PtyPort implements AutoCloseable {
         for (int n = FIRST_FREE; n <= LAST_FREE; n++) {
             FileChannel channel = FileChannel.open(locks.resolve(n + ".java.lock"), StandardOpenOption.CREATE,
                     StandardOpenOption.WRITE);
-            FileLock l = channel.tryLock();
+            FileLock l;
+            try {
+                l = channel.tryLock();
+            } catch (java.nio.channels.OverlappingFileLockException heldHere) {
+                // A port of this JVM already.
+                l = null;
+            }
             if (l != null) {
                 return new PtyPort(n, channel, l);
             }
