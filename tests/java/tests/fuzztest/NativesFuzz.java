@@ -221,6 +221,9 @@ final class NativesFuzz {
 
     // ---- generated values ----------------------------------------------------------------
 
+    static final java.util.regex.Pattern VOLUME_TEXT = java.util.regex.Pattern.compile(
+            "(name=[^|]*\\|filesystem=[^|]*(\\|total-bytes=-?\\d+\\|free-bytes=-?\\d+)?|total-bytes=-?\\d+\\|free-bytes=-?\\d+)?", java.util.regex.Pattern.DOTALL);
+
     static final String[] NAMES = {"CON", "NUL", "PRN", "AUX", "COM1", "COM9", "LPT1", "CONIN$", "CONOUT$",
         "\\\\.\\x", "\\\\.\\COM1", "\\\\.\\NUL", "\\\\.\\PhysicalDrive0", "\\\\?\\C:\\", "\\\\?\\", "\\\\.\\",
         "C:", "C:\\", "Z:\\", "C:\\windows", "\\", "/", ".", "..", "\\\\server\\share\\x", "*", "?", "*.*",
@@ -662,11 +665,13 @@ final class NativesFuzz {
         op("File.getVolumes", 1, c -> c.call("File.getVolumes", NONE, FILE::getVolumes));
         op("File.getVolumeProperties", 4, c -> {
             String p = readPath(c);
-            c.call("File.getVolumeProperties", NONE, () -> FILE.getVolumeProperties(p));
+            String t = c.call("File.getVolumeProperties", NONE, () -> FILE.getVolumeProperties(p));
+            c.check(t != null && VOLUME_TEXT.matcher(t).matches(), "volume properties " + show(t));
         });
         op("File.getVolumeFlags", 4, c -> {
             String p = readPath(c);
-            c.call("File.getVolumeFlags", NONE, () -> FILE.getVolumeFlags(p));
+            int f = c.call("File.getVolumeFlags", NONE, () -> FILE.getVolumeFlags(p));
+            c.check((f & ~0x1F) == 0, "volume flags " + Integer.toHexString(f));
         });
         op("File.getSupportedPermissionsAndFlags", 4, c -> {
             int got = c.call("File.getSupportedPermissionsAndFlags", NONE, FILE::getSupportedPermissionsAndFlags);
@@ -683,7 +688,12 @@ final class NativesFuzz {
             c.arg(get);
             int flags = c.i();
             int clear = c.i();
-            c.call("File.getSetPermissionsAndFlags", NONE, () -> FILE.getSetPermissionsAndFlags(p, get, flags, clear));
+            int got = c.call("File.getSetPermissionsAndFlags", NONE, () -> FILE.getSetPermissionsAndFlags(p, get, flags, clear));
+            // Only bits asked for, of those this platform has; the Users grant alone when asked.
+            boolean grant = !get && (flags & 0x40000) != 0;
+            int asked = get ? flags : flags | clear;
+            c.check(grant ? got == 0 || got == 0x40000 : (got & ~(asked & 0xF000)) == 0,
+                    "permissions and flags " + Integer.toHexString(got));
         });
         op("File.getLinkTarget", 4, c -> {
             String p = readPath(c);
@@ -719,7 +729,11 @@ final class NativesFuzz {
                 value = value & 0xFFFFFFFFFL;
             }
             long v = value;
-            c.call("NativeStream.streamOperation", STREAM, () -> NativeStream.streamOperation(h, op, data, offset, v));
+            boolean known = op == -1 || op == 1 || op == 10 || op == 11 || (op >= 20 && op <= 23);
+            // Skip and the codes without an operation never throw; the latter give 0.
+            Long got = c.call("NativeStream.streamOperation", known ? STREAM : NONE,
+                    () -> NativeStream.streamOperation(h, op, data, offset, v));
+            c.check(known || op == 0 || got == 0, "op " + op + " gave " + got);
             if (op == -1 && h == liveStream)
                 liveStream = 0;
         });
@@ -727,7 +741,8 @@ final class NativesFuzz {
         op("RegistryProcess.processOp", 40, c -> {
             int h = c.handle();
             int op = c.r.nextInt(4) == 0 ? c.i() : c.arg(c.r.nextInt(-1, 3));
-            c.call("RegistryProcess.processOp", PROCESS, () -> RegistryProcess.processOp(h, op));
+            int got = c.call("RegistryProcess.processOp", op == 2 ? PROCESS : NONE, () -> RegistryProcess.processOp(h, op));
+            c.check(op >= -1 && op <= 2 || got == 0, "op " + op + " gave " + got);
         });
 
         // RegistryKey: reads anywhere, writes in the fuzzer's own key.
@@ -751,7 +766,9 @@ final class NativesFuzz {
         op("RegistryKey.getSubKeys", 1, c -> {
             RegistryKey k = c.r.nextBoolean() ? readKey(c) : writeKey(c);
             int o = c.r.nextBoolean() ? c.arg(c.r.nextInt(32)) : c.i();
-            c.call("RegistryKey.getSubKeys", NONE, () -> k.getSubKeys(o));
+            Object a = c.call("RegistryKey.getSubKeys", NONE, () -> k.getSubKeys(o));
+            Class<?> want = (o & 16) != 0 ? long[].class : (o & 8) != 0 ? int[].class : String[].class;
+            c.check(a == null || a.getClass() == want, "options " + o + " gave a " + (a == null ? "" : a.getClass().getSimpleName()));
         });
         op("RegistryKey.getIndexedValue", 2, c -> {
             RegistryKey k = c.r.nextBoolean() ? readKey(c) : writeKey(c);
@@ -804,7 +821,7 @@ final class NativesFuzz {
 
         // SerialPort: bogus names, closed ports, handles of other kinds; the live port only
         // through its round trip for reads.
-        op("SerialPort.getMaxPortNumber", 6, c -> c.call("SerialPort.getMaxPortNumber", NONE, SerialPort::getMaxPortNumber));
+        op("SerialPort.getMaxPortNumber", 6, c -> c.check(c.call("SerialPort.getMaxPortNumber", NONE, SerialPort::getMaxPortNumber) == 9, "not 9"));
         op("SerialPort.portNumberToName", 8, c -> {
             int n = c.i();
             c.call("SerialPort.portNumberToName", NONE, () -> SerialPort.portNumberToName(n));
@@ -937,7 +954,8 @@ final class NativesFuzz {
         });
         op("Rapi.getRapiFileFlags", 4, c -> {
             String p = devicePath(c);
-            c.call("Rapi.getRapiFileFlags", RAPI, () -> Rapi.getRapiFileFlags(p));
+            Integer f = c.call("Rapi.getRapiFileFlags", RAPI, () -> Rapi.getRapiFileFlags(p));
+            c.check(f == null || (f & ~0xF) == 0, "device file flags " + f);
         });
         op("Rapi.listAllFiles", 4, c -> {
             String d = devicePath(c);
@@ -979,7 +997,9 @@ final class NativesFuzz {
             int code = r.nextInt(3) == 0 ? c.i() : c.arg(new int[] {4, 5, 6, 9, 16}[r.nextInt(5)]);
             long v = c.l();
             String second = r.nextBoolean() ? devicePath(c) : c.text();
-            c.call("RapiFile.fileLongOp", NONE, () -> RapiFile.fileLongOp(f, code, v, second));
+            int got = c.call("RapiFile.fileLongOp", NONE, () -> RapiFile.fileLongOp(f, code, v, second));
+            boolean known = code == 4 || code == 5 || code == 6 || code == 9 || code == 16;
+            c.check(known ? got == 0 || got == 1 : got == 0, "code " + code + " gave " + got);
         });
         op("device round trip", 4, this::deviceRoundTrip);
         op("RemoteServer.startMobileRemoteServer", 1, c -> {
@@ -1000,7 +1020,9 @@ final class NativesFuzz {
                 c -> c.call("Registry.nativeProgramHasAdminRights", NONE, Registry::nativeProgramHasAdminRights));
         op("Registry.nativeGetSpecialFolder", 6, c -> {
             int f = c.r.nextBoolean() ? c.arg(new int[] {2, 11, 16, 22, 3, 0}[c.r.nextInt(6)] | (c.r.nextBoolean() ? 0x80000000 : 0)) : c.i();
-            c.call("Registry.nativeGetSpecialFolder", NONE, () -> Registry.nativeGetSpecialFolder(f));
+            String t = c.call("Registry.nativeGetSpecialFolder", NONE, () -> Registry.nativeGetSpecialFolder(f));
+            int n = f & 0x7FFFFFFF;
+            c.check(n == 2 || n == 11 || n == 16 || n == 22 || t == null, "folder " + f + " gave " + show(t));
         });
         op("Registry.nativeWindowsShellExecute", 1, c -> {
             // Only files in a folder that does not exist: nothing can start or open.
@@ -1051,13 +1073,16 @@ final class NativesFuzz {
             int code = c.r.nextBoolean() ? c.arg(c.r.nextInt(-2, 26)) : c.i();
             int value = c.i();
             int more = c.i();
-            c.call("Locale.nativeGetString", NONE, () -> new Locale().nativeGetString(unused, lang, country, code, value, more));
+            String t = c.call("Locale.nativeGetString", NONE, () -> new Locale().nativeGetString(unused, lang, country, code, value, more));
+            c.check(!(code == 0 || code == 14 || code == 15 || code == 19 || code > 23) || t == null,
+                    "code " + code + " gave " + show(t));
         });
         op("NativeWindowSurface.clearSplashScreen", 4,
                 c -> c.call("NativeWindowSurface.clearSplashScreen", NONE, NativeWindowSurface::clearSplashScreen));
         op("Font.loadSystemFont", 6, c -> {
             int w = c.r.nextBoolean() ? c.arg(c.r.nextInt(-1, 5)) : c.i();
-            c.call("Font.loadSystemFont", NONE, () -> Font.loadSystemFont(w));
+            Font f = c.call("Font.loadSystemFont", NONE, () -> Font.loadSystemFont(w));
+            c.check(w >= 1 && w <= 3 || f == null, "font " + w + " gave one");
         });
     }
 
