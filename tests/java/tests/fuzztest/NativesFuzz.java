@@ -60,6 +60,7 @@ final class NativesFuzz {
         NullPointerException.class};
     static final Class<?>[] SERIAL = STREAM;
     static final Class<?>[] IO = {IOException.class};
+    static final Class<?>[] ARRAY = {IndexOutOfBoundsException.class, NullPointerException.class};
     static final Class<?>[] NPE = {NullPointerException.class};
     static final Class<?>[] INDEX = {IndexOutOfBoundsException.class};
     static final Class<?>[] RAPI = {RapiException.class};
@@ -81,6 +82,9 @@ final class NativesFuzz {
     final List<Integer> handles = new ArrayList<>();
     /** Ports whose handle names a closed port. */
     final List<SerialPort> closedPorts = new ArrayList<>();
+    /** Handles of the processes and ports made: any other handle names none of them. */
+    final Set<Integer> processes = new HashSet<>();
+    final Set<Integer> ports = new HashSet<>();
     int liveStream;
     int lives;
     SerialPort livePort;
@@ -373,6 +377,13 @@ final class NativesFuzz {
         return MARK + t;
     }
 
+    static String hex(byte[] b, int n) {
+        StringBuilder t = new StringBuilder();
+        for (int i = 0; i < Math.min(n, b.length); i++)
+            t.append(String.format("%02x", b[i] & 0xff));
+        return t.toString();
+    }
+
     static String show(Object v) {
         if (v == null)
             return "null";
@@ -445,6 +456,7 @@ final class NativesFuzz {
                     () -> Registry.nativeWindowsShellExecute(child, null, code + " " + delay, null));
             c.check(h != null && h != 0, "the rig's child was not started");
             keep(h);
+            processes.add(h);
         }
     }
 
@@ -484,6 +496,7 @@ final class NativesFuzz {
             if (p.nativeObject != 0) {
                 livePort = p;
                 keep(p.nativeObject);
+                ports.add(p.nativeObject);
             }
         }
     }
@@ -501,7 +514,12 @@ final class NativesFuzz {
     final List<Op> ops = new ArrayList<>();
     int totalWeight;
 
+    /** Only the natives whose names match (nuv.fuzz.ops), for a closer look at a few. */
+    static final java.util.regex.Pattern ONLY_OPS = java.util.regex.Pattern.compile(System.getProperty("nuv.fuzz.ops", ".*"));
+
     void op(String name, int weight, Step step) {
+        if (!ONLY_OPS.matcher(name).find())
+            return;
         ops.add(new Op(name, weight, step));
         totalWeight += weight;
     }
@@ -724,9 +742,10 @@ final class NativesFuzz {
             byte[] data = c.bytes();
             int offset = r.nextBoolean() ? c.arg(0) : c.i();
             long value = r.nextInt(3) == 0 && data != null ? c.arg((long) data.length - Math.max(0, offset)) : c.l();
-            if (h == liveStream && (op == 23 || op == 21) && (value > (1L << 34) || value < 0) && r.nextBoolean()) {
-                // A live file of petabytes helps nobody; the extremes are asked of the others.
-                value = value & 0xFFFFFFFFFL;
+            if ((op == 23 || op == 21) && value > (1L << 30) && value < (1L << 44)) {
+                // A sparse file of terabytes makes a later read of 2 GiB into nothing (a null
+                // array) read for minutes; the extremes, which fail, stay.
+                value = value & 0x3FFFFFFFL;
             }
             long v = value;
             boolean known = op == -1 || op == 1 || op == 10 || op == 11 || (op >= 20 && op <= 23);
@@ -741,8 +760,13 @@ final class NativesFuzz {
         op("RegistryProcess.processOp", 40, c -> {
             int h = c.handle();
             int op = c.r.nextInt(4) == 0 ? c.i() : c.arg(c.r.nextInt(-1, 3));
-            int got = c.call("RegistryProcess.processOp", op == 2 ? PROCESS : NONE, () -> RegistryProcess.processOp(h, op));
-            c.check(op >= -1 && op <= 2 || got == 0, "op " + op + " gave " + got);
+            boolean process = processes.contains(h);
+            int got = c.call("RegistryProcess.processOp", op == 2 && process ? PROCESS : NONE,
+                    () -> RegistryProcess.processOp(h, op));
+            // A handle that names no process does nothing and gives 0, as does an unknown code.
+            c.check(process && op >= -1 && op <= 2 || got == 0, "op " + op + " gave " + got);
+            if (op == -1)
+                processes.remove(h);
         });
 
         // RegistryKey: reads anywhere, writes in the fuzzer's own key.
@@ -847,6 +871,7 @@ final class NativesFuzz {
                 // The wild pty with whatever settings took: written to, never read, the
                 // oldest of them closed.
                 keep(p.nativeObject);
+                ports.add(p.nativeObject);
                 wildPorts.add(p);
                 wild.drain();
                 if (wildPorts.size() > 3) {
@@ -864,31 +889,38 @@ final class NativesFuzz {
                     return null;
                 });
                 keep(p.nativeObject);
+                ports.add(p.nativeObject);
                 closedPorts.add(p);
             }
         });
         op("SerialPort.setFlowControl", 6, c -> {
             SerialPort p = somePort(c, WRITE);
             int f = c.i();
-            c.call("SerialPort.setFlowControl", SERIAL, () -> p.setFlowControl(f));
+            boolean port = ports.contains(p.nativeObject);
+            Boolean got = c.call("SerialPort.setFlowControl", port ? SERIAL : NONE, () -> p.setFlowControl(f));
+            c.check(port || !got, "setFlowControl without a port answered true");
         });
         op("SerialPort.purge", 6, c -> {
             SerialPort p = somePort(c, ANY);
             int f = c.i();
-            c.call("SerialPort.purge", SERIAL, () -> {
+            c.call("SerialPort.purge", ports.contains(p.nativeObject) ? SERIAL : NONE, () -> {
                 p.purge(f);
                 return null;
             });
         });
         op("SerialPort.readByte", 6, c -> {
             SerialPort p = somePort(c, READ);
-            c.call("SerialPort.readByte", SERIAL, p::readByte);
+            boolean port = ports.contains(p.nativeObject);
+            Integer got = c.call("SerialPort.readByte", port ? SERIAL : NONE, p::readByte);
+            c.check(port || got == -1, "readByte without a port gave " + got);
         });
         op("SerialPort.readBytes", 8, c -> {
             SerialPort p = somePort(c, READ);
             byte[] b = c.bytes();
             int o = c.i(), n = c.i();
-            c.call("SerialPort.readBytes", SERIAL, () -> p.readBytes(b, o, n));
+            boolean port = ports.contains(p.nativeObject);
+            Integer got = c.call("SerialPort.readBytes", port ? SERIAL : ARRAY, () -> p.readBytes(b, o, n));
+            c.check(port || got == null || got == -1, "readBytes without a port gave " + got);
         });
         op("SerialPort.writeByte", 6, c -> {
             SerialPort p = somePort(c, WRITE);
@@ -909,7 +941,7 @@ final class NativesFuzz {
         });
         op("SerialPort.nativeClose", 4, c -> {
             SerialPort p = somePort(c, ANY);
-            c.call("SerialPort.nativeClose", SERIAL, () -> {
+            c.call("SerialPort.nativeClose", ports.contains(p.nativeObject) ? SERIAL : NONE, () -> {
                 p.nativeClose();
                 return null;
             });
@@ -1199,6 +1231,13 @@ final class NativesFuzz {
         }
         c.check(Arrays.equals(Arrays.copyOfRange(data, offset, data.length), back),
                 "bytes written to the device at " + at + " came back changed");
+        if (at > (1L << 30)) {
+            // Small again, for the reads of 2 GiB to come.
+            c.arg(h);
+            c.arg(23);
+            c.arg(4096L);
+            c.call("NativeStream.streamOperation", NONE, () -> NativeStream.streamOperation(h, 23, null, 0, 4096));
+        }
         result[0] = have;
     }
 
@@ -1249,7 +1288,8 @@ final class NativesFuzz {
             have += n;
         }
         c.check(have == data.length && Arrays.equals(data, Arrays.copyOf(back, have)),
-                "the bytes the peer sent came back changed (" + have + " of " + data.length + ")");
+                "the bytes the peer sent came back changed (" + have + " of " + data.length + "): sent "
+                        + hex(data, have) + ", read " + hex(back, have));
     }
 
     // ---- the run -------------------------------------------------------------------------

@@ -70,7 +70,7 @@ class NativesFuzzTest {
                     for (StackTraceElement e : worker.getStackTrace())
                         stack.append("\n    at ").append(e);
                     fail("fuzz: FAILED: " + what + " has not returned after " + running + " ms (seed " + seed
-                            + "; tools/fuzz --only " + fuzz.index + " " + seed + " makes it alone)" + stack);
+                            + "; alone: tools/fuzz --only " + fuzz.index + " " + seed + ")" + stack);
                 }
                 if (quiet && fuzz.index / 10_000 != lastReport) {
                     lastReport = fuzz.index / 10_000;

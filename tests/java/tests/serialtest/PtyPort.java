@@ -42,6 +42,9 @@ public final class PtyPort implements AutoCloseable {
     private final Thread reader;
     private boolean peerEnded;
 
+    /** Numbers whose lock this JVM holds. */
+    private static final java.util.Set<Integer> held = java.util.concurrent.ConcurrentHashMap.newKeySet();
+
     /** socat processes still running, ended when the JVM ends before their test closed them. */
     private static final java.util.Set<Process> running = java.util.concurrent.ConcurrentHashMap.newKeySet();
 
@@ -58,16 +61,15 @@ public final class PtyPort implements AutoCloseable {
         Path locks = prefix().resolveSibling(prefix().getFileName() + ".serial-ports");
         Files.createDirectories(locks);
         for (int n = FIRST_FREE; n <= LAST_FREE; n++) {
+            // A number this JVM holds is passed over unopened: closing a second channel on its
+            // lock file would give up the lock.
+            if (held.contains(n))
+                continue;
             FileChannel channel = FileChannel.open(locks.resolve(n + ".java.lock"), StandardOpenOption.CREATE,
                     StandardOpenOption.WRITE);
-            FileLock l;
-            try {
-                l = channel.tryLock();
-            } catch (java.nio.channels.OverlappingFileLockException heldHere) {
-                // A port of this JVM already.
-                l = null;
-            }
+            FileLock l = channel.tryLock();
             if (l != null) {
+                held.add(n);
                 return new PtyPort(n, channel, l);
             }
             channel.close();
@@ -234,6 +236,7 @@ public final class PtyPort implements AutoCloseable {
         if (lock != null) {
             lock.release();
             lockChannel.close();
+            held.remove(number);
         }
     }
 
