@@ -761,7 +761,7 @@ final class NativesFuzz {
             int h = c.handle();
             int op = c.r.nextInt(4) == 0 ? c.i() : c.arg(c.r.nextInt(-1, 3));
             boolean process = processes.contains(h);
-            int got = c.call("RegistryProcess.processOp", op == 2 && process ? PROCESS : NONE,
+            Integer got = c.call("RegistryProcess.processOp", op == 2 && process ? PROCESS : NONE,
                     () -> RegistryProcess.processOp(h, op));
             // A handle that names no process does nothing and gives 0, as does an unknown code.
             c.check(process && op >= -1 && op <= 2 || got == 0, "op " + op + " gave " + got);
@@ -1200,7 +1200,6 @@ final class NativesFuzz {
         r.nextBytes(data);
         int offset = r.nextInt(4) == 0 ? r.nextInt(data.length) : 0;
         int count = data.length - offset;
-        long[] result = new long[1];
         Runnable seek = () -> {
             c.arg(h);
             c.arg(21);
@@ -1238,7 +1237,6 @@ final class NativesFuzz {
             c.arg(4096L);
             c.call("NativeStream.streamOperation", NONE, () -> NativeStream.streamOperation(h, 23, null, 0, 4096));
         }
-        result[0] = have;
     }
 
     void serialRoundTrip(Call c) throws Exception {
