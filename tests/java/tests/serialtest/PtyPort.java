@@ -28,7 +28,7 @@ public final class PtyPort implements AutoCloseable {
     private static final int FIRST_FREE = 200;
     private static final int LAST_FREE = 255;
 
-    final int number;
+    public final int number;
     private final Path dir;
     private final Process socat;
     private final Path link;
@@ -41,6 +41,9 @@ public final class PtyPort implements AutoCloseable {
     private final ByteArrayOutputStream received = new ByteArrayOutputStream();
     private final Thread reader;
     private boolean peerEnded;
+
+    /** Numbers whose lock this JVM holds. */
+    private static final java.util.Set<Integer> held = java.util.concurrent.ConcurrentHashMap.newKeySet();
 
     /** socat processes still running, ended when the JVM ends before their test closed them. */
     private static final java.util.Set<Process> running = java.util.concurrent.ConcurrentHashMap.newKeySet();
@@ -58,10 +61,15 @@ public final class PtyPort implements AutoCloseable {
         Path locks = prefix().resolveSibling(prefix().getFileName() + ".serial-ports");
         Files.createDirectories(locks);
         for (int n = FIRST_FREE; n <= LAST_FREE; n++) {
+            // A number this JVM holds is passed over unopened: closing a second channel on its
+            // lock file would give up the lock.
+            if (held.contains(n))
+                continue;
             FileChannel channel = FileChannel.open(locks.resolve(n + ".java.lock"), StandardOpenOption.CREATE,
                     StandardOpenOption.WRITE);
             FileLock l = channel.tryLock();
             if (l != null) {
+                held.add(n);
                 return new PtyPort(n, channel, l);
             }
             channel.close();
@@ -228,6 +236,7 @@ public final class PtyPort implements AutoCloseable {
         if (lock != null) {
             lock.release();
             lockChannel.close();
+            held.remove(number);
         }
     }
 
