@@ -100,14 +100,6 @@ LPCSTR resource_arg(const std::string& id)
     return id.c_str();
 }
 
-int list(const std::string& path)
-{
-    std::vector<resource_item> items;
-    open_copy(path, items);
-    std::fputs(listing(items).c_str(), stdout);
-    return 0;
-}
-
 int write(const write_request& r)
 {
     std::vector<resource_item> existing;
@@ -187,7 +179,7 @@ int wmain(int argc, wchar_t** argv)
     std::wstring command = argc > 1 ? argv[1] : L"";
     try {
         if (command == L"list" && argc == 3)
-            return list(args.path(2));
+            return list_copy(args.path(2));
         if (command == L"write")
             return write(parse_write(args));
         if (command == L"explain")

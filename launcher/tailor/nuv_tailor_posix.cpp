@@ -62,14 +62,6 @@ std::wstring utf16(const std::string& s)
 
 std::string errno_text(int code) { return std::strerror(code); }
 
-int list(const std::string& path)
-{
-    std::vector<resource_item> items;
-    open_copy(path, items);
-    std::fputs(listing(items).c_str(), stdout);
-    return 0;
-}
-
 int write(const write_request& r)
 {
     std::vector<resource_item> existing;
@@ -177,7 +169,7 @@ int main(int argc, char** argv)
     std::string command = argc > 1 ? argv[1] : "";
     try {
         if (command == "list" && argc == 3)
-            return list(args.path(2));
+            return list_copy(args.path(2));
         if (command == "write")
             return write(parse_write(args));
         if (command == "explain")

@@ -97,6 +97,14 @@ std::string open_copy(const std::string& path, std::vector<resource_item>& items
     return bytes;
 }
 
+int list_copy(const std::string& path)
+{
+    std::vector<resource_item> items;
+    open_copy(path, items);
+    std::fputs(listing(items).c_str(), stdout);
+    return 0;
+}
+
 resource_set resource_set_of(const std::vector<resource_item>& items)
 {
     resource_set found;

@@ -71,6 +71,9 @@ std::string read_file(const std::string& path);
 // the file holds them in items.
 std::string open_copy(const std::string& path, std::vector<resource_item>& items);
 
+// list: the copy's resources on standard output; exit code 0.
+int list_copy(const std::string& path);
+
 // The checked resource set, as read back from a written copy.
 resource_set resource_set_of(const std::vector<resource_item>& items);
 
