@@ -105,15 +105,15 @@ void fileListOptions::set_items(void** items, int32_t count)
     items_ = items;
     item_count_ = count;
     name_starts_.count = 0;
-    if (!decode_names())
-        name_starts_.count = 0;
+    decode_names();
 }
 
-// One pass sizes all names, one allocation holds them, a second pass decodes.
-bool fileListOptions::decode_names()
+// One pass sizes all names, one allocation holds them, a second pass decodes;
+// without the memory the names stay undecoded (count 0).
+void fileListOptions::decode_names()
 {
     if (!items_ || item_count_ < 2 || !name_starts_.ensure(static_cast<uint32_t>(item_count_) + 1))
-        return false;
+        return;
     int32_t* starts = name_starts_.items();
     uint64_t total = 0;
     for (int32_t i = 0; i < item_count_; ++i) {
@@ -121,17 +121,16 @@ bool fileListOptions::decode_names()
         starts[i] = static_cast<int32_t>(total);
         total += utf16_length_of(e->text(), e->length());
         if (total > INT32_MAX)
-            return false;
+            return;
     }
     starts[item_count_] = static_cast<int32_t>(total);
     if (!names_.ensure(static_cast<uint32_t>(total) + 1))
-        return false;
+        return;
     for (int32_t i = 0; i < item_count_; ++i) {
         auto* e = static_cast<const tfile_entry*>(items_[i]);
         decode_modified_utf8(e->text(), e->length(), names_.units() + starts[i]);
     }
     name_starts_.count = static_cast<uint32_t>(item_count_) + 1;
-    return true;
 }
 
 int32_t fileListOptions::compare(int32_t a, int32_t b, terror** error)

@@ -55,7 +55,7 @@ public:
     bool maskApplied;
 
 private:
-    bool decode_names();
+    void decode_names();
     // With the indexes of a and b among the items, their decoded names (-1: decode them now).
     int32_t compare_entries(const tfile_entry* a, const tfile_entry* b, terror** error, int32_t index_a,
                             int32_t index_b);
