@@ -1,65 +1,36 @@
 // The calling process's open handles, for tests that look for leaked ones.
-// Wine's GetProcessHandleCount succeeds with 0; there the system's handle
-// table (NtQuerySystemInformation, SystemHandleInformation) tells.
+// Wine's GetProcessHandleCount succeeds with 0; there each handle value is
+// asked of this process's own table. (The system-wide handle list,
+// NtQuerySystemInformation class 16, is no way out: asking it while other
+// programs start and end crashed Wine 8's wineserver.)
 #pragma once
 #include <windows.h>
 
-#include <vector>
-
 namespace handle_count_detail {
 
-struct handle_entry {
-    ULONG ownerPid;
-    BYTE objectType;
-    BYTE flags;
-    USHORT value;
-    PVOID object;
-    ULONG access;
-};
-
-struct handle_table {
-    ULONG count;
-    handle_entry entries[1];
-};
-
-typedef LONG(WINAPI* query_system_information)(ULONG, PVOID, ULONG, PULONG);
-
-inline int counted_in_system_table()
+// Handle values are multiples of 4, handed out lowest free first; past the
+// highest one in use a long run of free values ends the count.
+inline int counted_by_probing()
 {
-    auto query = reinterpret_cast<query_system_information>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query)
-        return -1;
-    const LONG info_length_mismatch = LONG(0xC0000004);
-    std::vector<unsigned char> buffer(1 << 16);
-    for (;;) {
-        ULONG needed = 0;
-        LONG status = query(16, buffer.data(), ULONG(buffer.size()), &needed);
-        if (status == info_length_mismatch && buffer.size() < (64u << 20)) {
-            buffer.resize(needed > buffer.size() ? needed + 4096 : buffer.size() * 2);
-            continue;
-        }
-        if (status < 0)
-            return -1;
-        break;
-    }
-    auto* table = reinterpret_cast<handle_table*>(buffer.data());
-    DWORD self = GetCurrentProcessId();
+    const ULONG_PTR free_run_that_ends = 4096;
     int n = 0;
-    for (ULONG i = 0; i < table->count; ++i) {
-        if (table->entries[i].ownerPid == self)
+    ULONG_PTR last_used = 0;
+    for (ULONG_PTR value = 4; value - last_used <= 4 * free_run_that_ends; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
             ++n;
+            last_used = value;
+        }
     }
     return n;
 }
 
 } // namespace handle_count_detail
 
-// -1 when the system cannot say.
 inline int process_handle_count()
 {
     DWORD count = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0)
         return int(count);
-    return handle_count_detail::counted_in_system_table();
+    return handle_count_detail::counted_by_probing();
 }
