@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "config_check.h"
-#include "desktop_calls.h"
+#include "lazy_calls.h"
 #include "shown_text.h"
 #include "splash_bitmap.h"
 #include "splash.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config.h"
-#include "desktop_calls.h"
+#include "lazy_calls.h"
 #include "splash_bitmap.h"
 #include "splash_choice.h"
 

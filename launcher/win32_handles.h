@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "lazy_calls.h"
+
 // A kernel object handle (process, thread, event).
 class unique_handle {
 public:
@@ -27,7 +29,7 @@ public:
     ~unique_hkey()
     {
         if (key_)
-            RegCloseKey(key_);
+            registry().RegCloseKey(key_);
     }
     unique_hkey(const unique_hkey&) = delete;
     unique_hkey& operator=(const unique_hkey&) = delete;

@@ -4,7 +4,7 @@
 #include "config.h"
 #include "launch.h"
 #include "console_io.h"
-#include "desktop_calls.h"
+#include "lazy_calls.h"
 #include "launch_facts.h"
 #include "launch_log.h"
 #include "resources.h"
@@ -103,19 +103,19 @@ bool win32_read_registry(registry_root root, const std::wstring& key, const wcha
     HKEY top = root == registry_root::classes_root ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE;
     REGSAM view = root == registry_root::local_machine_64 ? KEY_WOW64_64KEY : 0;
     unique_hkey opened;
-    if (RegOpenKeyExW(top, key.c_str(), 0, KEY_QUERY_VALUE | view, opened.out()) != ERROR_SUCCESS)
+    if (registry().RegOpenKeyExW(top, key.c_str(), 0, KEY_QUERY_VALUE | view, opened.out()) != ERROR_SUCCESS)
         return false;
     // Sized by a first query; a value that grows between the two reads is
     // read again.
     std::wstring data;
     for (;;) {
         DWORD size = 0;
-        if (RegQueryValueExW(opened.get(), value, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        if (registry().RegQueryValueExW(opened.get(), value, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
             return false;
         // One unit more than is read, so that a value stored without its
         // terminating 0 still ends.
         data.assign(size / sizeof(wchar_t) + 1, L'\0');
-        LONG result = RegQueryValueExW(opened.get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]),
+        LONG result = registry().RegQueryValueExW(opened.get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]),
                                        &size);
         if (result == ERROR_MORE_DATA)
             continue;

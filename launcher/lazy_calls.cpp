@@ -1,4 +1,4 @@
-#include "desktop_calls.h"
+#include "lazy_calls.h"
 
 namespace {
 
@@ -40,5 +40,18 @@ desktop_calls load()
 const desktop_calls& desktop()
 {
     static const desktop_calls calls = load();
+    return calls;
+}
+
+const registry_calls& registry()
+{
+    static const registry_calls calls = [] {
+        registry_calls loaded = {};
+        HMODULE advapi32 = LoadLibraryW(L"advapi32.dll");
+        take(advapi32, "RegOpenKeyExW", loaded.RegOpenKeyExW);
+        take(advapi32, "RegQueryValueExW", loaded.RegQueryValueExW);
+        take(advapi32, "RegCloseKey", loaded.RegCloseKey);
+        return loaded;
+    }();
     return calls;
 }

@@ -1,7 +1,8 @@
-// The user32 and gdi32 calls of the launcher, loaded on first use: a start
+// System DLLs of the launcher loaded on first use. user32 and gdi32: a start
 // that shows no splash and no message loads neither, and so makes no call
 // that needs the desktop (under Wine a process of its own, started by the
-// first program that needs it).
+// first program that needs it). advapi32: a start that reads no registry
+// value does not load it.
 #pragma once
 
 #include <windows.h>
@@ -31,3 +32,11 @@ struct desktop_calls {
 
 // Loaded once, whichever thread asks first.
 const desktop_calls& desktop();
+
+struct registry_calls {
+    decltype(&::RegOpenKeyExW) RegOpenKeyExW;
+    decltype(&::RegQueryValueExW) RegQueryValueExW;
+    decltype(&::RegCloseKey) RegCloseKey;
+};
+
+const registry_calls& registry();
