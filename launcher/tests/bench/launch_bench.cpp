@@ -100,7 +100,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!install("minimal_launcher.exe", plain / "minimal.exe")) {
+    // A CONFIG without a splash, as most copies have.
+    if (!install("minimal_launcher.exe", plain / "minimal.exe") ||
+        !add_resource(plain / "Zorbit.exe", "Text", "CONFIG", "UseNativeVM=true")) {
         std::fprintf(stderr, "bench: cannot install the minimal launcher\n");
         return 1;
     }
