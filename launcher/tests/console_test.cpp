@@ -211,6 +211,30 @@ TEST_F(LauncherConsole, FatalMessageOnStandardError)
     EXPECT_EQ("", read_file(folder / "out.txt"));
 }
 
+// The VM inherits the three standard handles and no other: not one the
+// launcher itself inherited.
+TEST_F(LauncherConsole, VmInheritsOnlyTheStandardHandles)
+{
+    ASSERT_TRUE(install("tl_console.exe", launcher));
+    ASSERT_TRUE(install("vm_standin_console.exe", folder / "nuv.exe"));
+    ASSERT_TRUE(write_file(folder / "probe-file.txt", "x"));
+    handle_owner probe(inheritable_file(folder / "probe-file.txt", false));
+    ASSERT_NE(INVALID_HANDLE_VALUE, probe.h);
+    std::string value = std::to_string(reinterpret_cast<uintptr_t>(probe.h)) + " probe-file.txt";
+    SetEnvironmentVariableA("NUV_STANDIN_PROBE", value.c_str());
+    // The check itself: a console program started with inheritance has it.
+    ASSERT_TRUE(install("vm_standin_console.exe", folder / "direct.exe"));
+    std::string copy = launcher;
+    launcher = folder / "direct.exe";
+    handle_owner out(inheritable_file(folder / "out.txt", true));
+    run_with(nullptr, out.h, out.h, L"");
+    EXPECT_EQ("inherited", read_file(folder / "direct.exe.probe"));
+    launcher = copy;
+    EXPECT_EQ(0u, run_with(nullptr, out.h, out.h, L""));
+    SetEnvironmentVariableA("NUV_STANDIN_PROBE", nullptr);
+    EXPECT_EQ("not inherited", read_file(folder / "nuv.exe.probe"));
+}
+
 // nuv-tailor list and explain name the kind of launcher a copy is.
 std::string tool_output(const std::wstring& args, const std::string& file)
 {

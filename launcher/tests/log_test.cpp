@@ -94,6 +94,40 @@ TEST_F(LauncherLogFile, HoldsTheVmsStandardError)
     EXPECT_EQ("exit code: 3", lines.back());
 }
 
+// The VM gets the log and no other handle; without a log, none.
+TEST_F(LauncherLogFile, VmInheritsOnlyTheLog)
+{
+    install_copy(folder.path());
+    ASSERT_TRUE(write_file(folder / "probe-file.txt", "x"));
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE probe = CreateFileW(from_utf8(folder / "probe-file.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, probe);
+    std::string value = std::to_string(reinterpret_cast<uintptr_t>(probe)) + " probe-file.txt";
+    SetEnvironmentVariableA("NUV_STANDIN_PROBE", value.c_str());
+    // The launcher inherits the probe (run_to_end starts it without inheritance,
+    // so this start is our own).
+    auto start = [&](const std::string& log) {
+        SetEnvironmentVariableW(L"NUV_LAUNCHER_LOG", log.empty() ? nullptr : from_utf8(log).c_str());
+        std::wstring line = L"\"" + from_utf8(launcher) + L"\" a";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started = {};
+        ASSERT_TRUE(CreateProcessW(from_utf8(launcher).c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                   &startup, &started));
+        WaitForSingleObject(started.hProcess, 30000);
+        CloseHandle(started.hProcess);
+        CloseHandle(started.hThread);
+    };
+    for (const std::string& log : {folder / "launch.log", std::string()}) {
+        DeleteFileW(from_utf8(folder / "nuvw.exe.probe").c_str());
+        start(log);
+        EXPECT_EQ("not inherited", file_text(folder / "nuvw.exe.probe")) << (log.empty() ? "without a log" : "with a log");
+    }
+    SetEnvironmentVariableA("NUV_STANDIN_PROBE", nullptr);
+    CloseHandle(probe);
+}
+
 // An older, longer log goes: afterwards the file holds this start's lines only.
 TEST_F(LauncherLogFile, StartsEmpty)
 {

@@ -17,7 +17,9 @@
 // its value and a line feed to standard error; NUV_STANDIN_CTRL_C sends a
 // Ctrl+C to its console (GenerateConsoleCtrlEvent) and, once its handler
 // has seen it, ends with that variable's value as exit code (91 when none
-// came within 10 s).
+// came within 10 s). NUV_STANDIN_PROBE "<handle value> <file name>" writes
+// "<own path>.probe": "inherited" when that handle value names a file of
+// that name in this process, else "not inherited".
 #include <windows.h>
 
 #include <cstdio>
@@ -93,6 +95,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         std::fclose(log);
     }
 
+    std::string probe = variable("NUV_STANDIN_PROBE");
+    if (!probe.empty()) {
+        size_t space = probe.find(' ');
+        HANDLE handle = reinterpret_cast<HANDLE>(std::strtoul(probe.substr(0, space).c_str(), nullptr, 0));
+        wchar_t path[MAX_PATH] = {};
+        DWORD length = GetFinalPathNameByHandleW(handle, path, MAX_PATH, 0);
+        bool inherited = length > 0 && length < MAX_PATH &&
+                         utf8(path).find(probe.substr(space + 1)) != std::string::npos;
+        if (FILE* out = _wfopen((std::wstring(self) + L".probe").c_str(), L"wb")) {
+            std::fputs(inherited ? "inherited" : "not inherited", out);
+            std::fclose(out);
+        }
+    }
     std::string text = variable("NUV_STANDIN_STDERR");
     if (!text.empty()) {
         text += "\n";
