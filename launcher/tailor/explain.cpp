@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "config.h"
 #include "config_check.h"
+#include "install_check.h"
 #include "launch.h"
 #include "launch_facts.h"
 #include "shown_text.h"
@@ -104,6 +105,41 @@ private:
     const config_table* config_;
 };
 
+// The install as Windows' file calls see it.
+class win32_install_view : public install_view {
+public:
+    bool is_file(const std::string& path) override { return win32_is_file(path); }
+    bool is_folder(const std::string& path) override
+    {
+        DWORD attributes = GetFileAttributesA(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    std::vector<std::string> lib_folders(const std::string& folder) override
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder + "\\*-lib").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                names.push_back(found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+        return names;
+    }
+};
+
+// The first line of the copy's launch line, as the launcher reads it.
+std::string launch_line_text(HMODULE module)
+{
+    const char* bytes = nullptr;
+    size_t size = 0;
+    if (!find_launch_line(module, &bytes, &size))
+        return "";
+    return narrow_line(widen_launch_line(bytes, size)).str();
+}
+
 std::string json_string(const std::string& text)
 {
     std::string out = "\"";
@@ -178,6 +214,10 @@ bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation
         out.unknown_keys = unknown_config_keys(*table);
     }
     int exit_code = launch_vm(line.data(), path_known ? full : nullptr, table, noting);
+    if (path_known) {
+        win32_install_view view;
+        check_install(full, launch_line_text(module), view, out);
+    }
     system.fact("exit code", out.would_start ? std::string("the VM's own") : std::to_string(exit_code));
     FreeLibrary(module);
     return true;
@@ -189,6 +229,21 @@ std::string explanation_text(const explanation& e)
     for (const auto& f : e.facts)
         out += f.topic + ": " + f.text + "\n";
     return out;
+}
+
+bool explanation::has_warning() const
+{
+    for (const auto& f : facts)
+        if (f.topic == "warning")
+            return true;
+    return false;
+}
+
+int explanation::tool_exit_code() const
+{
+    if (!would_start)
+        return 2;
+    return has_warning() ? 3 : 0;
 }
 
 std::string explanation::route() const
@@ -249,10 +304,12 @@ std::string explanation_json(const explanation& e)
         out += "null,\n";
     else
         out += "{\"title\": " + json_string(e.message_title) + ", \"text\": " + json_string(e.message_text) + "},\n";
-    // The earlier shape of the outcome, kept for the scripts that read it.
+    // The launcher's exit code: -1 after its message box, the VM's own
+    // (unknown here) after a start. "start" is the earlier shape of the
+    // outcome, kept for the scripts that read it.
     if (e.would_start)
         out += "  \"start\": {\"program\": " + json_string(e.program) + ", \"command_line\": " +
-               json_string(e.command_line) + "},\n";
+               json_string(e.command_line) + "},\n  \"exit_code\": null,\n";
     else
         out += "  \"exit_code\": -1,\n";
     out += "  \"facts\": [\n";

@@ -31,6 +31,11 @@ struct explanation {
 
     // "java", "native" or "message_box".
     std::string route() const;
+    bool has_warning() const;
+    // explain's own exit code: 0 a VM would start and nothing is amiss, 3 it
+    // would start but a file it needs is missing or a warning applies, 2 a
+    // message box.
+    int tool_exit_code() const;
 };
 
 // copy: the launcher copy; user_text: what the copy would find after its own

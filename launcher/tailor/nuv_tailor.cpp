@@ -16,7 +16,8 @@
 // told as a warning on standard error; --strict refuses it instead.
 //
 // Exit codes: 0 done, 1 refused or failed, 2 usage; explain: 0 the copy
-// would start a VM, 2 it would show a message box, 1 explain's own errors.
+// would start a VM, 3 it would start one but a file it needs is missing or
+// a warning applies, 2 it would show a message box, 1 explain's own errors.
 #include <windows.h>
 
 #include <cstdio>
@@ -166,7 +167,7 @@ int explain(const arguments& args)
     if (!explain_copy(copy, user_text, e, error))
         throw failure{"cannot read " + error};
     std::fputs((json ? explanation_json(e) : explanation_text(e)).c_str(), stdout);
-    return e.would_start ? 0 : 2;
+    return e.tool_exit_code();
 }
 
 } // namespace

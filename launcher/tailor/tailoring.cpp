@@ -258,8 +258,24 @@ resource_set plan_write(const write_request& r, const std::string& source_image,
             throw failure{"manifest " + *r.manifest + " refused: " + fault};
         wanted[{manifest_type, "#1"}] = bytes;
     }
-    if (!r.version.empty())
-        wanted[{version_type, "#1"}] = version_resource(r.version);
+    if (!r.version.empty()) {
+        std::wstring too_long;
+        std::string resource = version_resource(r.version, &too_long);
+        if (resource.empty())
+            throw failure{"--version " + std::string(too_long.begin(), too_long.end()) + ": the version strings do not fit in a version resource "
+                          "(65535 bytes at most, in UTF-16): shorten its value"};
+        wanted[{version_type, "#1"}] = resource;
+        for (const auto& v : r.version) {
+            uint32_t ms, ls;
+            std::string key(v.key.begin(), v.key.end());  // a known key: ASCII
+            if ((key == "FileVersion" || key == "ProductVersion") && !fixed_version(v.value, ms, ls))
+                warnings.push_back("--version " + key + "=" + shown(v.value) + " does not start with a version "
+                                   "number (one to four numbers of 0-65535, such as 1.2.3), so the fixed " +
+                                   (key == "FileVersion" ? "file" : "product") +
+                                   " version Windows shows is 0.0.0.0: give a value that starts with one, as in " +
+                                   key + "=1.0.0");
+        }
+    }
     // The icons that only the groups being replaced use go with them.
     std::set<std::string> grouped_icons;
     if (r.icon) {

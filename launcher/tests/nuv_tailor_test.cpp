@@ -170,12 +170,13 @@ struct windows_version_info {
     std::map<std::wstring, std::wstring> strings;
     VS_FIXEDFILEINFO fixed{};
     DWORD translation = 0;
+    std::map<std::wstring, UINT> lengths;  // as VerQueryValueW gives them
 };
 
 windows_version_info version_of(const std::string& exe)
 {
     windows_version_info v;
-    v.found = windows_version(utf16(exe), all_version_keys, v.strings, v.fixed, v.translation);
+    v.found = windows_version(utf16(exe), all_version_keys, v.strings, v.fixed, v.translation, &v.lengths);
     return v;
 }
 
@@ -486,10 +487,13 @@ TEST_F(NuvTailor, IconAndVersionReadBackThroughWindows)
     for (const auto& [key, value] : app_version)
         expected[utf16(key)] = utf16(value);
     EXPECT_EQ(expected, v.strings);  // exactly those given: the launcher's own are gone
+    // A string's length counts its terminator, as Windows' own resources do.
+    for (const auto& [key, value] : v.strings)
+        EXPECT_EQ(UINT(wcslen(value.c_str()) + 1), v.lengths[key]) << std::string(key.begin(), key.end());
     EXPECT_EQ(0xFEEF04BDu, v.fixed.dwSignature);
     EXPECT_EQ(0x00010002u, v.fixed.dwFileVersionMS);
     EXPECT_EQ(0x00030000u, v.fixed.dwFileVersionLS);
-    EXPECT_EQ(0u, v.fixed.dwProductVersionMS);  // "2.0 beta" is no number
+    EXPECT_EQ(0x00020000u, v.fixed.dwProductVersionMS);  // "2.0 beta": its leading numbers
     EXPECT_EQ(0u, v.fixed.dwProductVersionLS);
     EXPECT_EQ(DWORD(VOS_NT_WINDOWS32), v.fixed.dwFileOS);
     EXPECT_EQ(DWORD(VFT_APP), v.fixed.dwFileType);
@@ -515,7 +519,7 @@ TEST_F(NuvTailor, IconAndVersionReadBackThroughWindows)
     ASSERT_EQ(0u, l.exit_code) << l.output;
     for (const char* line :
          {": icon group of 3 images: 16x16, 32 bits; 32x32, 32 bits; 48x48, 32 bits, PNG\n",
-          ": version information, file version 1.2.3.0, product version 0.0.0.0\n",
+          ": version information, file version 1.2.3.0, product version 2.0.0.0\n",
           "  \"CompanyName\": \"Zorbit Works \\\"Ltd\\\" \\\\ \\u03a9\"\n",
           "  \"FileDescription\": \"Zorbit \\u2013 d\\u00e9mo \\u2603 \\ud83d\\ude00\"\n",
           "  \"ProductVersion\": \"2.0 beta\"\n", ": manifest, execution level asInvoker\n"})
@@ -559,16 +563,31 @@ TEST_F(NuvTailor, TailoringAgainKeepsOneIconGroupAndReplacesTheWholeVersion)
         << error;
 }
 
-TEST_F(NuvTailor, VersionNumbersSetTheFixedFieldsOnlyWhenTheyAreNumbers)
+// Build tools give versions with qualifiers (Maven's 1.0.0-SNAPSHOT, Gradle's
+// "unspecified"): the leading numbers set the fixed fields, the string stays
+// as given; without them a warning, and --strict refuses.
+TEST_F(NuvTailor, VersionNumbersSetTheFixedFieldsFromTheLeadingNumbers)
 {
     struct row {
         const char* text;
-        DWORD ms, ls;
+        DWORD ms, ls;  // 0, 0: none, with the warning
     };
     const row rows[] = {
-        {"7", 0x00070000, 0},           {"1.2.3.4", 0x00010002, 0x00030004}, {"65535.0.1", 0xffff0000, 0x00010000},
-        {"65536", 0, 0},                {"1.2.3.4.5", 0, 0},                 {"1..2", 0, 0},
-        {"1.2.", 0, 0},                 {" 1.2", 0, 0},                      {"1.2b", 0, 0},
+        {"7", 0x00070000, 0},
+        {"1.2.3.4", 0x00010002, 0x00030004},
+        {"65535.0.1", 0xffff0000, 0x00010000},
+        {"65535.65535.65535.65535", 0xffffffff, 0xffffffff},
+        {"1.0.0-SNAPSHOT", 0x00010000, 0},
+        {"2.3.1.Final", 0x00020003, 0x00010000},
+        {"17-beta", 0x00110000, 0},
+        {"1.2b", 0x00010002, 0},
+        {"1.2.", 0x00010002, 0},
+        {"65536", 0, 0},
+        {"1.65536", 0, 0},  // no part of a version: not cut to 1
+        {"1.2.3.4.5", 0, 0},
+        {" 1.2", 0, 0},
+        {"unspecified", 0, 0},
+        {"v1.2", 0, 0},
     };
     for (const auto& r : rows) {
         run_result w = run({"write", built_file("tailored_bare.exe"), at("App.exe"), "--version",
@@ -580,7 +599,33 @@ TEST_F(NuvTailor, VersionNumbersSetTheFixedFieldsOnlyWhenTheyAreNumbers)
         EXPECT_EQ(r.ms, v.fixed.dwProductVersionMS) << r.text;
         EXPECT_EQ(r.ls, v.fixed.dwProductVersionLS) << r.text;
         EXPECT_EQ(utf16(r.text), v.strings[L"FileVersion"]);
+        bool none = r.ms == 0 && r.ls == 0;
+        std::string warning = "nuv-tailor: warning: --version FileVersion=\"" + std::string(r.text) + "\""
+                              " does not start with a version number (one to four numbers of 0-65535, such as "
+                              "1.2.3), so the fixed file version Windows shows is 0.0.0.0: give a value that starts "
+                              "with one, as in FileVersion=1.0.0\n";
+        EXPECT_EQ(none, w.output.find(warning) != std::string::npos) << r.text << "\n" << w.output;
+        EXPECT_EQ(none, w.output.find("warning: --version ProductVersion=") != std::string::npos) << r.text;
+
+        DeleteFileA(at("Strict.exe").c_str());
+        run_result strict = run({"write", built_file("tailored_bare.exe"), at("Strict.exe"), "--strict", "--version",
+                                 std::string("ProductVersion=") + r.text});
+        EXPECT_EQ(none ? 1u : 0u, strict.exit_code) << r.text << "\n" << strict.output;
+        EXPECT_EQ(!none, GetFileAttributesA(at("Strict.exe").c_str()) != INVALID_FILE_ATTRIBUTES) << r.text;
     }
+}
+
+// Near the 16-bit limit of a version resource (a command line of Windows
+// holds at most 32767 characters, too few to pass it: the Linux tool's test
+// tailor.VersionStringsTooLongAreRefused shows the refusal).
+TEST_F(NuvTailor, LongVersionStringsReadBackWhole)
+{
+    run_result w = run({"write", built_file("tailored_bare.exe"), at("App.exe"), "--version",
+                        "Comments=" + std::string(32400, 'c'), "--version", "ProductName=Zorbit"});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    windows_version_info v = version_of(at("App.exe"));
+    EXPECT_EQ(L"Zorbit", v.strings[L"ProductName"]);
+    EXPECT_EQ(32400u, v.strings[L"Comments"].size());
 }
 
 TEST_F(NuvTailor, CopiesCarryTheLaunchersManifestUntilGivenTheirOwn)
