@@ -84,7 +84,15 @@ bool parse_manifest_xml(const std::string& text, manifest_root& root, std::strin
     HRESULT hr = reader->SetInput(&stream);
     XmlNodeType type;
     bool root_seen = false;
+    // Each node takes at least one byte: more reads than bytes is a parser
+    // going round at the end of a text that stops inside an element (as
+    // Wine's XmlLite does).
+    size_t reads = 0;
     while (SUCCEEDED(hr) && (hr = reader->Read(&type)) == S_OK) {
+        if (++reads > text.size() + 1) {
+            reason = "the text ends inside an element";
+            break;
+        }
         UINT depth = 0;
         if (type == XmlNodeType_DocumentType) {
             reason = "a document type (DOCTYPE) is not allowed in a manifest";

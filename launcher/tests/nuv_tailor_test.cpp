@@ -299,6 +299,16 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
     ASSERT_TRUE(write_file(at("text.manifest"), "just words"));
     ASSERT_TRUE(write_file(at("html.manifest"), "<?xml version=\"1.0\"?>\n<!-- x -->\n<html></html>\n"));
     ASSERT_TRUE(write_file(at("open.manifest"), "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\">\n"));
+    // What Windows refuses to start though Wine starts it.
+    const std::string asm_v1 = "xmlns=\"urn:schemas-microsoft-com:asm.v1\"";
+    ASSERT_TRUE(write_file(at("inner.manifest"), "<assembly " + asm_v1 + " manifestVersion=\"1.0\"><a></assembly>"));
+    ASSERT_TRUE(write_file(at("no_ns.manifest"), "<assembly manifestVersion=\"1.0\"></assembly>"));
+    ASSERT_TRUE(write_file(at("no_version.manifest"), "<assembly " + asm_v1 + "></assembly>"));
+    ASSERT_TRUE(write_file(at("bare.manifest"), "<assembly/>"));
+    ASSERT_TRUE(write_file(at("after.manifest"), "<assembly " + asm_v1 + " manifestVersion=\"1.0\"></assembly><x/>"));
+    ASSERT_TRUE(write_file(at("overlong.manifest"), "<assembly " + asm_v1 + " manifestVersion=\"1.0\">\xc0\xaf</assembly>"));
+    ASSERT_TRUE(write_file(at("big.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x2c\0\0\0\x30\x08\x06\0\0\0", 29) +
+                                              std::string(20, 'x')));
     bmp_spec top_down;
     top_down.stored_height = -6;
     bmp_spec sixteen;
@@ -342,7 +352,8 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         {{"write", bare, out, "--config", "JavaRuntimeDir"}, "JavaRuntimeDir needs a folder after ="},
         {{"write", bare, out, "--config", "SplashScreen=640x480;GHOST", "--splash", "SMALL", good},
          "names the bitmap GHOST, which is not given"},
-        {{"write", bare, out, "--config", "SplashScreen=640x480"}, "names no bitmap"},
+        {{"write", bare, out, "--config", "SplashScreen=640x480"},
+         "names no bitmap: the launcher reads WIDTHxHEIGHT;NAME, as in SplashScreen=640x480;NAME"},
         {{"write", bare, out, "--splash", "SMALL", refused_top_down}, bmp_fault_text(bmp_fault::top_down)},
         {{"write", bare, out, "--splash", "SMALL", refused_16}, bmp_fault_text(bmp_fault::bit_count)},
         {{"write", bare, out, "--splash", "SMALL", refused_rle}, bmp_fault_text(bmp_fault::compression)},
@@ -367,8 +378,14 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         {{"write", bare, out, "--config"}, "needs a value"},
         {{"write", bare, out, "--colour", "red"}, "unknown option"},
         {{"write", bare, out, "--icon", at("missing.ico")}, "missing.ico"},
-        {{"write", bare, out, "--icon", icon_reserved}, "reserved word is 1, not 0"},
-        {{"write", bare, out, "--icon", icon_cursor}, "type is 2, not 1"},
+        {{"write", bare, out, "--icon", icon_reserved},
+         "it is no icon file (its header reads 1, 1, not 0, 1): save the icon as an .ico file, or as a PNG image of "
+         "at most 256x256 pixels"},
+        {{"write", bare, out, "--icon", icon_cursor}, "it is a cursor (.cur)"},
+        {{"write", bare, out, "--icon", good}, "icon " + good + " refused: it is a BMP bitmap, not an icon: save the icon as"},
+        {{"write", bare, out, "--icon", at("big.png")},
+         "it is a PNG image of 300x48 pixels; an icon is at most 256x256: scale it down"},
+        {{"write", bare, out, "--icon", at("photo.jpg")}, "it is no icon file"},
         {{"write", bare, out, "--icon", icon_empty}, "holds no images"},
         {{"write", bare, out, "--icon", icon_directory}, "directory of 5 images runs past the end"},
         {{"write", bare, out, "--icon", icon_size}, "image 2 (1048576 bytes at offset"},
@@ -382,9 +399,28 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         {{"write", bare, out, "--version", "ProductName=a", "--version", "ProductName=b"}, "given twice"},
         {{"write", bare, out, "--version"}, "needs a value"},
         {{"write", bare, out, "--manifest", at("utf16.manifest")}, "is not UTF-8 text (byte 1)"},
-        {{"write", bare, out, "--manifest", at("text.manifest")}, "is not XML: no root element"},
+        {{"write", bare, out, "--manifest", at("text.manifest")}, "it is not well-formed XML"},
         {{"write", bare, out, "--manifest", at("html.manifest")}, "root element is html, not assembly"},
-        {{"write", bare, out, "--manifest", at("open.manifest")}, "root element assembly is not closed"},
+        {{"write", bare, out, "--manifest", at("open.manifest")}, "it is not well-formed XML"},
+        {{"write", bare, out, "--manifest", at("inner.manifest")}, "it is not well-formed XML"},
+        {{"write", bare, out, "--manifest", at("after.manifest")}, "it is not well-formed XML"},
+        {{"write", bare, out, "--manifest", at("overlong.manifest")}, "it is not UTF-8 text (byte 74)"},
+        {{"write", bare, out, "--manifest", at("no_ns.manifest")},
+         "its root element assembly is in the namespace \"\", not urn:schemas-microsoft-com:asm.v1, and Windows "
+         "refuses to start the copy: start it with <assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
+         "manifestVersion=\"1.0\">"},
+        {{"write", bare, out, "--manifest", at("bare.manifest")}, "not urn:schemas-microsoft-com:asm.v1"},
+        {{"write", bare, out, "--manifest", at("no_version.manifest")}, "has no manifestVersion, not manifestVersion=\"1.0\""},
+        // Messages that say what to do.
+        {{"write", bare, out, "--config", "SplashScreen=640x480,SMALL", "--splash", "SMALL", good},
+         "SplashScreen entry \"640x480,SMALL\" is not of the form the launcher reads, WIDTHxHEIGHT;NAME (a screen size "
+         "in pixels, then the bitmap's name): write it as in SplashScreen=640x480;SMALL"},
+        {{"write", bare, out, "--config", "SplashScreen=SMALL", "--splash", "SMALL", good},
+         "write it as in SplashScreen=640x480;SMALL"},
+        {{"write", bare, out, "--config", "SplashScreen=0x0;SMALL", "--splash", "SMALL", good}, "is not of the form"},
+        {{"write", bare, "--launch-line", "Acme.nuv"},
+         "nuv-tailor: write needs OUTPUT (the copy to write) after SOURCE " + bare},
+        {{"write", "--launch-line", "Acme.nuv"}, "write needs SOURCE (the launcher to copy) and OUTPUT"},
         // 8-bit texts: a character the ANSI code page lacks is refused, not stored as '?'.
         {{"write", bare, out, "--launch-line", "Zorbit\xe2\x98\x83.nuv"},
          "the launch line \"Zorbit\\u2603.nuv\" holds a character that the ANSI code page"},
@@ -463,6 +499,25 @@ TEST_F(NuvTailor, ExplainsACopyAsTextAndAsJson)
         return n;
     };
     EXPECT_EQ(count(text.output, "\n"), count(json.output, "{\"topic\": "));
+    // A message box: the launcher's exit code -1, no start.
+    EXPECT_NE(std::string::npos, json.output.find("\n  \"exit_code\": -1,\n")) << json.output;
+    EXPECT_EQ(std::string::npos, json.output.find("\"start\"")) << json.output;
+
+    // An empty title shown is "", not null; bytes of 0x7f and above are \u
+    // escapes, the JSON pure ASCII; an unknown key repeated is listed once.
+    w = run({"write", built_file("tailored_bare.exe"), at("Zorbit.exe"), "--launch-line", "Zorbit.nuv", "--config",
+             "UseNativeVM=false|SplashScreenTitle=|SplashScreen=640x480;SMALL|Colour=red|Colour=blue|"
+             "JavaVMParameters=-Dcity=S\xc3\xa9te\x7f",
+             "--splash", "SMALL", small});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    json = run({"explain", "--json", at("Zorbit.exe")});
+    ASSERT_EQ(2u, json.exit_code) << json.output;
+    EXPECT_NE(std::string::npos, json.output.find("\"shown\": true, \"title\": \"\", \"reason\": null}")) << json.output;
+    EXPECT_NE(std::string::npos, json.output.find("\"unknown_keys\": [\"Colour\"]}")) << json.output;
+    EXPECT_NE(std::string::npos, json.output.find("{\"key\": \"JavaVMParameters\", \"value\": \"-Dcity=S\\u00e9te\\u007f\"}"))
+        << json.output;
+    EXPECT_TRUE(std::all_of(json.output.begin(), json.output.end(), [](char c) { return c > 0 && c < 0x7f; }))
+        << json.output;
 
     // explain's own errors: 1.
     run_result missing = run({"explain", at("missing.exe")});
@@ -703,7 +758,8 @@ TEST_F(NuvTailor, ExplainNamesTheRuntimeAndWarnsOfA32BitOne)
         run_result text = run({"explain", copy});
         run_result json = run({"explain", "--json", copy});
         // Passed over, the runtime leaves only the native VM, which is not there: a message box.
-        DWORD expected_code = std::string(bits) == "|JavaVMBits=64" ? 2u : 0u;
+        // A 32-bit runtime would start, warned of: 3.
+        DWORD expected_code = std::string(bits) == "|JavaVMBits=64" ? 2u : 3u;
         ASSERT_EQ(expected_code, text.exit_code) << text.output;
         ASSERT_EQ(expected_code, json.exit_code) << json.output;
         const std::string warning = "warning: the Java runtime " + javaw +
@@ -755,7 +811,17 @@ TEST_F(NuvTailor, WarnsOfNearMissKeysAndValuesAndStrictRefusesThem)
         {"UseNativeVm=false", "did you mean UseNativeVM?"},
         {"JavaVMBit=64", "did you mean JavaVMBits?"},
         {" UseJavaVM=true", "no key \" UseJavaVM\"; did you mean UseJavaVM?"},
-        {"JavaRuntimeDirectory=runtime", "no key \"JavaRuntimeDirectory\" (keys are case-sensitive and exact)"},
+        {"JavaRuntimeDirectory=runtime", "no key \"JavaRuntimeDirectory\"; did you mean JavaRuntimeDir? (keys"},
+        {"SplashScreens=640x480;S", "did you mean SplashScreen?"},
+        {"UseJaVM=true", "no key \"UseJaVM\"; did you mean UseJavaVM? (keys"},  // two edits
+        {"UseJVM=true", "no key \"UseJVM\" (keys are case-sensitive and exact)"},  // three: no guess
+        {"UseJavaVM=true;JavaVMBits=64",
+         "CONFIG entry 1 (\"UseJavaVM=true;JavaVMBits=64\"): its value holds the entry \"JavaVMBits=64\" after a \";\": "
+         "entries are separated by |, as in UseJavaVM=true|JavaVMBits=64"},
+        {"JavaRuntimeDir=runtime\\bin\\javaw.exe",
+         "CONFIG entry 1 (\"JavaRuntimeDir=runtime\\\\bin\\\\javaw.exe\"): JavaRuntimeDir names a program, but the "
+         "launcher looks for bin\\javaw.exe below it: name the runtime's folder (the one holding bin\\javaw.exe), as "
+         "in JavaRuntimeDir=runtime"},
         {"Colour=red", "no key \"Colour\" (keys"},
         {"UseJavaVM=ture", "CONFIG entry 1 (\"UseJavaVM=ture\"): the launcher reads UseJavaVM as false (its default): "
                            "only exactly \"true\" or \"false\" count"},
