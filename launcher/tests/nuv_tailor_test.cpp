@@ -618,6 +618,32 @@ TEST_F(NuvTailor, TailoringAgainKeepsOneIconGroupAndReplacesTheWholeVersion)
         << error;
 }
 
+// An icon image no group names is another's (a cursor's, a tool's): a new
+// icon leaves it, and takes ids around it.
+TEST_F(NuvTailor, AnIconOutsideEveryGroupIsKeptByANewIcon)
+{
+    ASSERT_TRUE(CopyFileA(built_file("tailored_bare.exe").c_str(), at("Source.exe").c_str(), FALSE));
+    const std::string loose = "loose icon image bytes";
+    HANDLE update = BeginUpdateResourceA(at("Source.exe").c_str(), FALSE);
+    ASSERT_NE(nullptr, update);
+    ASSERT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(3), MAKEINTRESOURCEA(7), 0, const_cast<char*>(loose.data()),
+                                DWORD(loose.size())));
+    ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+    ASSERT_TRUE(write_file(at("app.ico"), make_icon({{16}, {32}})));
+    for (int round = 0; round < 2; ++round) {  // and again, over a group of its own
+        run_result w = run({"write", at(round ? "App.exe" : "Source.exe"), at("App.exe"), "--icon", at("app.ico")});
+        ASSERT_EQ(0u, w.exit_code) << w.output;
+        module_resources copy(at("App.exe"));
+        ASSERT_TRUE(copy.module);
+        EXPECT_EQ(loose, windows_resource(copy.module, MAKEINTRESOURCEW(7), MAKEINTRESOURCEW(3))) << round;
+        EXPECT_EQ(3, resource_count(copy.module, MAKEINTRESOURCEW(3))) << round;
+        EXPECT_EQ(1, resource_count(copy.module, MAKEINTRESOURCEW(14))) << round;
+    }
+    std::string error;
+    EXPECT_EQ("", pixel_mismatch(expected_icon_pixels(32), windows_icon_pixels(utf16(at("App.exe")), 32, error), 32))
+        << error;
+}
+
 // Build tools give versions with qualifiers (Maven's 1.0.0-SNAPSHOT, Gradle's
 // "unspecified"): the leading numbers set the fixed fields, the string stays
 // as given; without them a warning, and --strict refuses.
