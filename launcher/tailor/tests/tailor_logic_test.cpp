@@ -182,6 +182,8 @@ TEST(IconFile, APngIsOneImageAndOtherFilesAreRefusedWithTheRemedy)
     const std::string remedy = ": save the icon as an .ico file, or as a PNG image of at most 256x256 pixels";
     const std::pair<std::string, std::string> refused[] = {
         {png(300, 200), "it is a PNG image of 300x200 pixels; an icon is at most 256x256: scale it down"},
+        {png(48, 257), "it is a PNG image of 48x257 pixels"},
+        {png(0, 16), "it is a PNG image of 0x16 pixels"},
         {"BM" + std::string(60, '\0'), "it is a BMP bitmap, not an icon" + remedy},
         {std::string("\0\0\2\0\1\0", 6) + std::string(30, '\0'), "it is a cursor (.cur)"},
         {"GIF89a" + std::string(30, '\0'), "it is no icon file (its header reads 18759, 14406, not 0, 1)" + remedy},
