@@ -96,9 +96,9 @@ bool spStream::writeBytes(const void* buffer, int32_t count)
         // The 1 ms write time-out may take only part, or nothing. On a slow
         // line every slice takes a byte or two: a close, a purge or a change
         // of flow control waiting for the lock gets its turn before the next
-        // slice. A reader gets one only every reader_turn_ms: each of its
-        // turns may hold the lock for a whole read slice, and one after
-        // every write slice would leave the write a fraction of the line.
+        // slice. A reader gets one only every reader_turn_ms: the writer
+        // waits for the reader to wake and take its turn, and such a wait
+        // after every slice would leave the write a fraction of the line.
         at += n;
         remaining -= static_cast<int32_t>(n);
         if (remaining > 0) {

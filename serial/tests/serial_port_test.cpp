@@ -582,6 +582,57 @@ TEST_F(SerialPort, AWriteBesideAWaitingReadKeepsThePaceOfTheWriteAlone)
     }
 }
 
+// A stand-in device write that takes one byte a call and 100 us for it,
+// never less: the writer never has to wait for the line.
+BOOL WINAPI take_one_byte(HANDLE, LPCVOID, DWORD n, LPDWORD done, LPOVERLAPPED)
+{
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    do
+        QueryPerformanceCounter(&now);
+    while ((now.QuadPart - start.QuadPart) * 10000 < frequency.QuadPart);
+    *done = n < 1 ? n : 1;
+    return TRUE;
+}
+
+// Reads that asked what had arrived (ClearCommError), counted.
+std::atomic<int> arrival_queries{0};
+BOOL WINAPI counted_clear_comm_error(HANDLE h, LPDWORD errors, LPCOMSTAT status)
+{
+    ++arrival_queries;
+    return ClearCommError(h, errors, status);
+}
+
+// Only while a write goes on does a read just ask what has arrived; once it
+// has ended, a read waits for data in the device again, slice by slice.
+TEST_F(SerialPort, AfterAWriteAReadWaitsInTheDeviceAgain)
+{
+    static serial_calls calls = serial_system_calls();
+    calls.clear_comm_error = counted_clear_comm_error;
+    tref_ptr<tserial_port> port(new tserial_port);
+    port->calls = &calls;
+    serial_settings s;
+    fill(s);
+    ASSERT_TRUE(port->open(s));
+    tref_ptr<spStream> stream(port->getStream());
+    std::vector<unsigned char> out = every_byte(64);
+    ASSERT_TRUE(stream->write(out.data(), static_cast<int32_t>(out.size())));
+    EXPECT_EQ(out, rig.read(out.size()));
+    arrival_queries = 0;
+    std::atomic<int32_t> got{99};
+    unsigned char b = 0;
+    std::thread reader([&] { got = stream->read(&b, 1); });
+    Sleep(200);
+    EXPECT_EQ(0, arrival_queries.load()) << "a read with no write going on";
+    unsigned char request = 'r';
+    ASSERT_TRUE(rig.write(&request, 1));
+    reader.join();
+    EXPECT_EQ(1, got.load());
+    EXPECT_EQ('r', b);
+    port->closePort();
+}
+
 // A write on a line that takes one byte per device call, under a lock that
 // (as on Windows) a leaving thread takes again ahead of those waiting: a
 // purge, a change of flow control and a close from another thread each get
@@ -589,20 +640,20 @@ TEST_F(SerialPort, AWriteBesideAWaitingReadKeepsThePaceOfTheWriteAlone)
 TEST_F(SerialPort, AWriteOfOneByteACallLetsAPurgeAndACloseIn)
 {
     static windows_like_section section;
+    static serial_calls calls = serial_system_calls();
+    calls.write_file = take_one_byte;
     tref_ptr<tserial_port> port(new tserial_port);
     port->ioLock.use_section(&section);
-    port->calls = &one_byte_calls();
+    port->calls = &calls;
     serial_settings s;
     fill(s);
     ASSERT_TRUE(port->open(s));
     tref_ptr<spStream> stream(port->getStream());
-    pacer drain(rig.peer, 0, 1);
-    std::vector<unsigned char> out = every_byte(4 * 1024 * 1024);
+    // About 6 s of slices, which the close cuts short.
+    std::vector<unsigned char> out = every_byte(64 * 1024);
     std::atomic<int> written{-1};
     std::thread writer([&] { written = stream->write(out.data(), static_cast<int32_t>(out.size())) ? 1 : 0; });
-    DWORD start = GetTickCount();
-    while (drain.drained < 4096 && GetTickCount() - start < 10000)
-        Sleep(5);
+    Sleep(200);
     ASSERT_EQ(-1, written.load()) << "the write ended too soon to show anything";
     auto bounded = [](const char* what, DWORD bound, auto call) {
         DWORD t0 = GetTickCount();
