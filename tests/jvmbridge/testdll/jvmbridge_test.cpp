@@ -508,15 +508,17 @@ JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_manyLocals(JNIEnv* env, jclass,
 // n local references made after asking for room in one of the ways JNI
 // offers: 0 EnsureLocalCapacity(room); 1 a local frame of room, popped at
 // the end; 2 none, each deleted at once; 3 n kept, then a frame of 4 with
-// 3 made, popped returning the last into the native's own frame.
+// 3 made, popped returning the last into the native's own frame; 4 none,
+// n made by NewString.
 JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_localsAfterAsking(JNIEnv* env, jclass, jint way, jint room, jint n)
 {
     if (way == 0 && env->EnsureLocalCapacity(room) != 0)
         return -1;
     if (way == 1 && env->PushLocalFrame(room) != 0)
         return -1;
+    const jchar units[] = {'l', 'o', 'c', 'a', 'l'};
     for (jint i = 0; i < n; ++i) {
-        jstring s = env->NewStringUTF("local");
+        jstring s = way == 4 ? env->NewString(units, 5) : env->NewStringUTF("local");
         if (way == 2)
             env->DeleteLocalRef(s);
     }

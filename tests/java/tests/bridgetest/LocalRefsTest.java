@@ -17,5 +17,6 @@ class LocalRefsTest {
         assertEquals(40, BridgeMisuse.localsAfterAsking(0, 24, 40));  // 25 of 24
         assertEquals(40, BridgeMisuse.localsAfterAsking(1, 30, 40));  // 31 of 30
         assertEquals(16, BridgeMisuse.localsAfterAsking(3, 0, 16));   // 17 of 16, by PopLocalFrame
+        assertEquals(20, BridgeMisuse.localsAfterAsking(4, 0, 20));   // 17 of 16, by NewString
     }
 }
