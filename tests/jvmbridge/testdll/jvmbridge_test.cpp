@@ -497,6 +497,29 @@ JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_callInCritical(JNIEnv* env, jcl
     return n;
 }
 
+// After a Java call, what JNI allows before the exception check: releases
+// and deletions.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_releaseBeforeCheck(JNIEnv* env, jclass c, jstring s, jintArray a)
+{
+    const jchar* chars = env->GetStringChars(s, nullptr);
+    const char* utf = env->GetStringUTFChars(s, nullptr);
+    jint* elements = env->GetIntArrayElements(a, nullptr);
+    jclass objects = env->FindClass("java/util/Objects");
+    jmethodID m = env->GetStaticMethodID(objects, "hashCode", "(Ljava/lang/Object;)I");
+    jstring local = env->NewStringUTF("local");
+    jobject global = env->NewGlobalRef(c);
+    env->CallStaticIntMethod(objects, m, c);
+    env->ReleaseStringChars(s, chars);
+    env->ReleaseStringUTFChars(s, utf);
+    env->ReleaseIntArrayElements(a, elements, JNI_ABORT);
+    env->DeleteLocalRef(local);
+    env->DeleteGlobalRef(global);
+    env->DeleteLocalRef(objects);
+    if (env->ExceptionCheck())
+        return -1;
+    return env->GetStringLength(s);
+}
+
 // n local references kept, with no EnsureLocalCapacity for them.
 JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_manyLocals(JNIEnv* env, jclass, jint n)
 {

@@ -6,10 +6,10 @@ import nuvtest.BridgeMisuse;
 import org.junit.jupiter.api.Test;
 
 /**
- * Natives keeping no more local references than they ensured: the JVM
- * bridge's count reports none of them (the Java tests fail on a report).
+ * Natives keeping to the JNI rules the JVM bridge checks: it reports none
+ * of them (the Java tests fail on a report).
  */
-class LocalRefsWithinTest {
+class WithinJniRulesTest {
     @Test
     void localReferencesWithinTheCapacityAreNotReported() {
         assertEquals(16, BridgeMisuse.manyLocals(16));
@@ -20,5 +20,10 @@ class LocalRefsWithinTest {
         // Each native call has a capacity of its own.
         for (int i = 0; i < 3; i++)
             assertEquals(16, BridgeMisuse.manyLocals(16));
+    }
+
+    @Test
+    void releasesAndDeletionsBeforeTheExceptionCheckAreNotReported() {
+        assertEquals(5, BridgeMisuse.releaseBeforeCheck("texts", new int[] {1, 2}));
     }
 }
