@@ -573,8 +573,8 @@ struct CallFrame {
     // A native may hold 16 local references without asking for more.
     std::vector<LocalFrame> locals{LocalFrame{16, {}}};
     bool locals_reported = false;
-    // The call whose exception the native has not checked yet; once
-    // reported, and the use of other functions in a critical region, so.
+    // The Java call whose exception the native has not checked yet. Each
+    // misuse is reported once a native call.
     const Function* unchecked = nullptr;
     bool unchecked_reported = false, critical_reported = false;
 };
