@@ -41,3 +41,32 @@ struct variable_values {
 // to unset; a % that opens no name stays as written.
 std::wstring expand_variables(const std::wstring& text, const variable_values& values,
                               std::vector<std::wstring>* unset);
+
+class launch_system;
+struct launcher_path_parts;
+
+struct vm_option {
+    std::wstring given, expanded;
+};
+
+// The options file looked for and what became of it.
+struct vm_options_outcome {
+    std::wstring file;
+    bool read = false;  // false: missing, ignored, or not used (native VM)
+    std::vector<vm_option> options;
+    std::vector<std::string> warnings;  // UTF-8, as told
+};
+
+// <directory>\<base name>.vmoptions beside the launcher.
+std::wstring vm_options_file(const launcher_path_parts& parts);
+
+// What the Java command line holds between the class path and " Nuv ":
+// JavaVMParameters with its variables expanded as text, then each option of
+// the options file, expanded and quoted, after one space. Tells the system
+// the file, whether it was read (or why not), each option as given and as
+// expanded, and the warnings, and hands it the outcome.
+std::wstring java_vm_options(launch_system& system, const std::wstring& launcher_path,
+                             const launcher_path_parts& parts, const std::wstring& params);
+
+// On the native route: the file is not used, and the system is told so.
+void native_vm_options(launch_system& system, const launcher_path_parts& parts);
