@@ -57,7 +57,10 @@ TEST_F(BoundedFile, RegularFilesUpToTheLimitOnly)
     ASSERT_TRUE(CreateDirectoryW((folder + L"\\dir.vmoptions").c_str(), nullptr));
     EXPECT_EQ(file_read::not_a_file, win32_read_file(folder + L"\\dir.vmoptions", 16, &bytes));
     // Devices, also by the old names that stand for them in any folder:
-    // never read, and no open waits on them.
+    // never read, and no open waits on them. Opened, they are known by
+    // their kind (Wine gives them a file's attributes).
+    EXPECT_EQ(file_read::not_a_file, win32_read_file(folder + L"\\NUL.vmoptions", 16, &bytes));
+    EXPECT_EQ(file_read::not_a_file, win32_read_file(folder + L"\\COM1.vmoptions", 16, &bytes));
     for (std::wstring device : {std::wstring(L"\\\\.\\NUL"), folder + L"\\NUL.vmoptions", folder + L"\\CON.vmoptions",
                                 folder + L"\\COM1.vmoptions"}) {
         bytes = "stale";

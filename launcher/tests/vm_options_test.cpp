@@ -27,6 +27,7 @@ TEST(VmOptionsText, Utf8WithOrWithoutMarkElseTheAnsiCodePage)
         // One bad sequence makes the whole file ANSI text, the good UTF-8 too.
         {"mixed: ANSI", "\xC3\xA9 \xE9", L"\u00c3\u00a9 \u00e9"},
         {"overlong: ANSI", "\xC0\xAF", L"\u00c0\u00af"},
+        {"overlong of three bytes: ANSI", "\xE0\x80\xAF", L"\u00e0\u20ac\u00af"},
         {"cut short: ANSI", "a\xC3", L"a\u00c3"},
         {"surrogate: ANSI", "\xED\xA0\x80", L"\u00ed\u00a0\u20ac"},
         {"past U+10FFFF: ANSI", "\xF4\x90\x80\x80", L"\u00f4\u0090\u20ac\u20ac"},
@@ -140,6 +141,7 @@ TEST(ExpandVariables, FolderFileEnvironmentAndWhatStaysAsWritten)
         {L"%", L"%", {}},
         {L"a%b=c%EXEDIR%", L"a%b=cC:\\Program Files\\Acme", {}},
         {L"-Da=%EXEDIR", L"-Da=%EXEDIR", {}},
+        {L"%EXE%%EXEDIRS%", L"%EXE%%EXEDIRS%", {L"EXE", L"EXEDIRS"}},
     };
     for (const auto& c : cases) {
         names unset;
