@@ -1,6 +1,6 @@
 #include "vm_options.h"
 
-#include <windows.h>
+#include "text_codes.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ bool same_name(const std::wstring& name, const wchar_t* ascii)
 
 }  // namespace
 
-bool utf8_to_utf16(const std::string& bytes, std::wstring* text)
+bool strict_utf8_to_wide(const std::string& bytes, std::wstring* text)
 {
     text->clear();
     size_t i = 0, n = bytes.size();
@@ -70,17 +70,10 @@ std::wstring vm_options_text(const std::string& bytes)
 {
     bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
     std::wstring text;
-    if (utf8_to_utf16(bom ? bytes.substr(3) : bytes, &text))
+    if (strict_utf8_to_wide(bom ? bytes.substr(3) : bytes, &text))
         return text;
     // Not UTF-8: a file saved by an editor in the system's code page.
-    if (bytes.empty())
-        return L"";
-    int count = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-    if (count <= 0)
-        return L"";
-    text.assign(size_t(count), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), &text[0], count);
-    return text;
+    return ansi_to_wide(bytes);
 }
 
 std::vector<std::wstring> vm_option_lines(const std::wstring& text)

@@ -12,7 +12,7 @@ constexpr size_t vm_options_size_limit = 65536;
 
 // Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF) as
 // UTF-16; false, with text unspecified, when the bytes are not UTF-8.
-bool utf8_to_utf16(const std::string& bytes, std::wstring* text);
+bool strict_utf8_to_wide(const std::string& bytes, std::wstring* text);
 
 // The file's text: UTF-8 without its byte-order mark when the bytes are
 // UTF-8 as a whole, else the ANSI code page.
