@@ -24,9 +24,13 @@ std::string u8(const std::wstring& text) { return wide_to_utf8(text); }
 class runtime_search {
 public:
     runtime_search(launch_system& system, int wanted_bits, java_runtime* found)
-        : system_(system), wanted_bits_(wanted_bits), found_(found)
+        : system_(system), wanted_bits_(wanted_bits), found_(found),
+          program_(java_program_name(system.kind())), program_u8_(u8(program_))
     {
     }
+
+    const wchar_t* program() const { return program_; }
+    const std::string& program_u8() const { return program_u8_; }
 
     // Taken when it exists, is no directory and, with JavaVMBits, of that kind.
     bool take(const std::wstring& javaw, const std::string& source)
@@ -58,13 +62,13 @@ public:
             note(source + ": no JavaHome for version \"" + u8(version) + "\"");
             return false;
         }
-        std::vector<std::wstring> candidates =
-            x86_rule ? javaw_candidates(home) : std::vector<std::wstring>{home + L"\\bin\\javaw.exe"};
+        std::vector<std::wstring> candidates = x86_rule ? javaw_candidates(home, program_)
+                                                        : std::vector<std::wstring>{home + L"\\bin\\" + program_};
         for (const std::wstring& candidate : candidates) {
             if (take(candidate, source))
                 return true;
         }
-        note(source + ": no javaw.exe taken in the Java home \"" + u8(home) + "\"");
+        note(source + ": no " + program_u8_ + " taken in the Java home \"" + u8(home) + "\"");
         return false;
     }
 
@@ -74,6 +78,8 @@ private:
     launch_system& system_;
     int wanted_bits_;
     java_runtime* found_;
+    const wchar_t* program_;
+    std::string program_u8_;
 };
 
 bool search_java_runtime(const config_table* config, const launcher_path_parts& launcher,
@@ -88,10 +94,10 @@ bool search_java_runtime(const config_table* config, const launcher_path_parts& 
 
     std::wstring dir = ansi_to_wide(config_value(config, "JavaRuntimeDir", ""));
     if (!dir.empty()) {
-        std::wstring javaw = runtime_dir_javaw(dir, launcher.directory);
+        std::wstring javaw = runtime_dir_javaw(dir, launcher.directory, search.program());
         if (search.take(javaw, "JavaRuntimeDir"))
             return true;
-        search.note("JavaRuntimeDir: no javaw.exe taken in \"" + u8(dir) + "\"");
+        search.note("JavaRuntimeDir: no " + search.program_u8() + " taken in \"" + u8(dir) + "\"");
     }
     if (search.registry_key(registry_root::local_machine, java_key, true))
         return true;
@@ -108,9 +114,9 @@ bool search_java_runtime(const config_table* config, const launcher_path_parts& 
         search.note("JAVA_HOME: not set");
         return false;
     }
-    if (search.take(java_home_of_environment(java_home) + L"\\bin\\javaw.exe", "JAVA_HOME"))
+    if (search.take(java_home_of_environment(java_home) + L"\\bin\\" + search.program(), "JAVA_HOME"))
         return true;
-    search.note("JAVA_HOME: no javaw.exe taken in \"" + u8(java_home) + "\"");
+    search.note("JAVA_HOME: no " + search.program_u8() + " taken in \"" + u8(java_home) + "\"");
     return false;
 }
 
@@ -140,6 +146,11 @@ bool is_exactly(const char* text, const char* expected) { return std::strcmp(tex
 
 }  // namespace
 
+const wchar_t* java_program_name(launcher_kind kind)
+{
+    return kind == launcher_kind::console ? L"java.exe" : L"javaw.exe";
+}
+
 launcher_path_parts split_launcher_path(const std::wstring& path)
 {
     launcher_path_parts parts;
@@ -155,9 +166,9 @@ launcher_path_parts split_launcher_path(const std::wstring& path)
     return parts;
 }
 
-std::vector<std::wstring> javaw_candidates(const std::wstring& java_home)
+std::vector<std::wstring> javaw_candidates(const std::wstring& java_home, const wchar_t* program)
 {
-    const std::wstring javaw = L"\\bin\\javaw.exe";
+    const std::wstring javaw = std::wstring(L"\\bin\\") + program;
     std::vector<std::wstring> candidates;
     if (java_home.find(L"Program Files (x86)") == std::wstring::npos) {
         size_t at = java_home.find(L"Program Files\\");
@@ -173,12 +184,13 @@ std::vector<std::wstring> javaw_candidates(const std::wstring& java_home)
     return candidates;
 }
 
-std::wstring runtime_dir_javaw(const std::wstring& value, const std::wstring& launcher_directory)
+std::wstring runtime_dir_javaw(const std::wstring& value, const std::wstring& launcher_directory,
+                               const wchar_t* program)
 {
     bool drive = value.size() >= 2 && value[1] == L':' &&
                  ((value[0] >= L'A' && value[0] <= L'Z') || (value[0] >= L'a' && value[0] <= L'z'));
     bool absolute = drive || value.rfind(L"\\\\", 0) == 0;
-    return (absolute ? value : launcher_directory + L"\\" + value) + L"\\bin\\javaw.exe";
+    return (absolute ? value : launcher_directory + L"\\" + value) + L"\\bin\\" + program;
 }
 
 std::wstring java_home_of_environment(const std::wstring& value)
@@ -215,11 +227,13 @@ std::wstring installed_vm_base(const std::wstring& value)
     return path.size() > 4 ? path.substr(0, path.size() - 4) : std::wstring();
 }
 
-std::vector<std::wstring> installed_vm_candidates(const std::wstring& base)
+std::vector<std::wstring> installed_vm_candidates(const std::wstring& base, launcher_kind kind)
 {
     std::wstring path = base;
     if (!path.empty() && path.back() == L'w')
         path.pop_back();
+    if (kind == launcher_kind::console)
+        return {path + L".exe", path + L"w.exe"};
     return {path + L"w.exe", path + L".exe"};
 }
 
@@ -274,7 +288,8 @@ int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_ta
             if (java_ready)
                 system.found_jar(jar);
         }
-        for (const wchar_t* name : {L"nuvw.exe", L"nuv.exe"}) {
+        bool console = system.kind() == launcher_kind::console;
+        for (const wchar_t* name : {console ? L"nuv.exe" : L"nuvw.exe", console ? L"nuvw.exe" : L"nuv.exe"}) {
             std::wstring candidate = parts.directory + parts.separator + name;
             if (system.is_file(candidate)) {
                 native_vm = candidate;
@@ -307,7 +322,7 @@ int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_ta
     if (native_vm.empty()) {
         std::wstring base;
         if (read_installed_vm(system, &base)) {
-            for (const std::wstring& candidate : installed_vm_candidates(base)) {
+            for (const std::wstring& candidate : installed_vm_candidates(base, system.kind())) {
                 if (system.is_file(candidate)) {
                     native_vm = candidate;
                     break;

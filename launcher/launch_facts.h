@@ -29,6 +29,7 @@ public:
     {
     }
 
+    launcher_kind kind() const override { return inner_.kind(); }
     bool is_file(const std::wstring& path) override;
     bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
                        std::wstring* text) override;
@@ -58,7 +59,7 @@ private:
     const config_table* config_;
 };
 
-// The facts before the decisions: the copy, its launch line and CONFIG, the
-// user's arguments and the merged line. copy is UTF-8.
-void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, const config_table* config,
-               const wchar_t* user_text, const wide_text& line);
+// The facts before the decisions: the copy and its kind, its launch line
+// and CONFIG, the user's arguments and the merged line. copy is UTF-8.
+void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, launcher_kind kind,
+               const config_table* config, const wchar_t* user_text, const wide_text& line);

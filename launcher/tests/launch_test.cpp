@@ -16,6 +16,8 @@ std::wstring w(const std::string& text) { return utf8_to_wide(text); }
 
 class fake_system : public launch_system {
 public:
+    launcher_kind kind() const override { return launcher; }
+
     bool is_file(const std::wstring& path) override { return files.count(u8(path)) > 0; }
 
     bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
@@ -107,6 +109,7 @@ public:
     std::vector<std::string> notes;
     std::vector<vm_options_outcome> vm_options;
     int vm_exit_code = 7;
+    launcher_kind launcher = launcher_kind::gui;
 };
 
 config_table config(const std::string& text) { return parse_config(text.data(), text.size()); }
@@ -409,6 +412,62 @@ TEST(JavaSearch, X86RuleWithBits)
         java_runtime found;
         ASSERT_TRUE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found)) << bits;
         EXPECT_EQ(std::string(bits) == "JavaVMBits=64" ? plain : x86, u8(found.javaw)) << bits;
+    }
+}
+
+// An empty JAVA_HOME names no home: not the root of the current drive.
+TEST(JavaSearch, EmptyJavaHomeIsNotSet)
+{
+    fake_system system;
+    system.variables["JAVA_HOME"] = "";
+    system.files = {"\\bin\\javaw.exe"};
+    config_table table = config("");
+    java_runtime found;
+    EXPECT_FALSE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found)) << u8(found.javaw);
+    EXPECT_NE(system.notes.end(), std::find(system.notes.begin(), system.notes.end(), "java search: JAVA_HOME: not set"));
+}
+
+// The console launcher takes java.exe at every step of the search; a home
+// holding javaw.exe alone does not qualify.
+TEST(ConsoleSearch, EveryStepTakesJavaExe)
+{
+    const char* configs[] = {dir_config, "JavaRuntimeDir=D:\\Runtimes\\jre"};
+    for (const auto& source : source_javaw) {
+        const char* text = source.first == "absolute dir" ? configs[1] : configs[0];
+        config_table table = config(text);
+        fake_system system;
+        system.launcher = launcher_kind::console;
+        install_source(system, source.first);
+        java_runtime found;
+        EXPECT_FALSE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found))
+            << source.first << ": took " << u8(found.javaw);
+        std::string java = source.second.substr(0, source.second.size() - 9) + "java.exe";
+        system.files.insert(java);
+        ASSERT_TRUE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found)) << source.first;
+        EXPECT_EQ(java, u8(found.javaw)) << source.first;
+    }
+}
+
+TEST(ConsoleSearch, NativeVmNuvExeFirst)
+{
+    fake_system system;
+    system.launcher = launcher_kind::console;
+    system.files = {"C:\\Apps\\Zorbit\\nuvw.exe", "C:\\Apps\\Zorbit\\nuv.exe"};
+    EXPECT_EQ(7, launch_vm(L"a", launcher_path, nullptr, system));
+    EXPECT_EQ((events{"splash", "run C:\\Apps\\Zorbit\\nuv.exe | C:\\Apps\\Zorbit\\nuv.exe a"}), system.events);
+
+    for (const char* value : {"\"C:\\Nuv\\nuvw.exe\"", "C:\\Nuv\\nuv.exe"}) {
+        fake_system installed;
+        installed.launcher = launcher_kind::console;
+        installed.registry["HKCR\\NuvFile10\\DLL\\"] = value;
+        installed.files = {"C:\\Nuv\\nuvw.exe", "C:\\Nuv\\nuv.exe"};
+        EXPECT_EQ(7, launch_vm(L"", launcher_path, nullptr, installed));
+        EXPECT_EQ((events{"splash", "run C:\\Nuv\\nuv.exe | C:\\Nuv\\nuv.exe"}), installed.events) << value;
+        // Without the console program, the GUI one.
+        installed.files = {"C:\\Nuv\\nuvw.exe"};
+        installed.events.clear();
+        EXPECT_EQ(7, launch_vm(L"", launcher_path, nullptr, installed));
+        EXPECT_EQ((events{"splash", "run C:\\Nuv\\nuvw.exe | C:\\Nuv\\nuvw.exe"}), installed.events) << value;
     }
 }
 
