@@ -68,6 +68,17 @@ bool strict_utf8_to_wide(const std::string& bytes, std::wstring* text)
 
 std::wstring vm_options_text(const std::string& bytes)
 {
+    // UTF-16 with its mark, as Notepad's "Unicode" and PowerShell's > write
+    // it: read as ANSI text, every other byte would be a 0.
+    bool little = bytes.compare(0, 2, "\xFF\xFE") == 0, big = bytes.compare(0, 2, "\xFE\xFF") == 0;
+    if (little || big) {
+        std::wstring text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            unsigned first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+            text += wchar_t(little ? first | second << 8 : first << 8 | second);
+        }
+        return text;
+    }
     bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
     std::wstring text;
     if (strict_utf8_to_wide(bom ? bytes.substr(3) : bytes, &text))

@@ -14,8 +14,9 @@ constexpr size_t vm_options_size_limit = 65536;
 // UTF-16; false, with text unspecified, when the bytes are not UTF-8.
 bool strict_utf8_to_wide(const std::string& bytes, std::wstring* text);
 
-// The file's text: UTF-8 without its byte-order mark when the bytes are
-// UTF-8 as a whole, else the ANSI code page.
+// The file's text: UTF-16 after its byte-order mark (FF FE or FE FF); UTF-8
+// without its byte-order mark when the bytes are UTF-8 as a whole; else the
+// ANSI code page.
 std::wstring vm_options_text(const std::string& bytes);
 
 // The options of the file's text in order: one a line (LF or CRLF), spaces

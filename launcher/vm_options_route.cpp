@@ -84,6 +84,11 @@ std::wstring java_vm_options(launch_system& system, const std::wstring& launcher
     }
     if (outcome.read) {
         for (const std::wstring& given : vm_option_lines(vm_options_text(bytes))) {
+            // A 0 would end the command line there, and Nuv with it.
+            if (given.find(L'\0') != std::wstring::npos) {
+                expander.warn(file + ": an option holding a 0 character is left out");
+                continue;
+            }
             std::wstring expanded = expander.expand(given, "the option " + quoted_u8(given));
             outcome.options.push_back({given, expanded});
             system.note("vm options", "option " + quoted_u8(given) + " expanded: " + quoted_u8(expanded));

@@ -691,6 +691,10 @@ TEST(VmOptionsFile, OptionsAfterJavaVmParametersAsTheFileHoldsThem)
          {options_file + ": not read: it is larger than 65536 bytes"}},
         {"a directory of that name", k::folder, "", "-Xmx1g", "-Xmx1g", ": not read: it is not a regular file", {},
          {options_file + ": not read: it is not a regular file"}},
+        {"UTF-16 as Notepad and PowerShell save it", k::file, std::string("\xFF\xFE-\0X\0\r\0\n\0", 10), "",
+         " -X", ": read", {{"-X", "-X"}}, {}},
+        {"a 0 byte: that option left out", k::file, std::string("-Dbad=a\0b\n-Xmx2g\n", 17), "-Xmx1g", "-Xmx1g -Xmx2g",
+         ": read", {{"-Xmx2g", "-Xmx2g"}}, {options_file + ": an option holding a 0 character is left out"}},
         {"a file that cannot be read", k::unreadable, "", "-Xmx1g", "-Xmx1g", ": not read: it cannot be read", {},
          {options_file + ": not read: it cannot be read"}},
     };

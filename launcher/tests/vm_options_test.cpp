@@ -32,6 +32,9 @@ TEST(VmOptionsText, Utf8WithOrWithoutMarkElseTheAnsiCodePage)
         {"surrogate: ANSI", "\xED\xA0\x80", L"\u00ed\u00a0\u20ac"},
         {"past U+10FFFF: ANSI", "\xF4\x90\x80\x80", L"\u00f4\u0090\u20ac\u20ac"},
         {"mark, then not UTF-8", "\xEF\xBB\xBF\xE9", L"\u00ef\u00bb\u00bf\u00e9"},
+        {"UTF-16 with its mark", std::string("\xFF\xFE-\0\x41\x01\r\0\n\0\x3D\xD8\x00\xDE", 14), L"-\u0141\r\n\U0001F600"},
+        {"UTF-16, big end first", std::string("\xFE\xFF\0-\x01\x41", 6), L"-\u0141"},
+        {"UTF-16, an odd byte at the end dropped", std::string("\xFF\xFE-\0x", 5), L"-"},
     };
     ASSERT_EQ(1252u, GetACP()) << "the ANSI cases are written for code page 1252";
     for (const auto& c : cases)
