@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "text_codes.h"
+#include "vm_options.h"
 
 namespace {
 
@@ -306,7 +307,8 @@ int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_ta
 
     int exit_code = -1;
     if (java_ready) {
-        if (system.run(javaw, java_command_line(javaw, jar, parts, params, arguments), &exit_code))
+        std::wstring options = java_vm_options(system, launcher_path, parts, params);
+        if (system.run(javaw, java_command_line(javaw, jar, parts, options, arguments), &exit_code))
             return exit_code;
         system.note("java route", "not taken: " + u8(javaw) + " cannot be started");
     }
@@ -335,6 +337,8 @@ int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_ta
     }
 
     system.note("native route", "chosen: " + u8(native_vm));
+    if (launcher_path)
+        native_vm_options(system, parts);
     system.found_native_vm(native_vm);
     if (!system.run(native_vm, native_command_line(native_vm, arguments), &exit_code)) {
         system.note("native route", u8(native_vm) + " cannot be started");

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "bounded_file.h"
 #include "config.h"
+#include "vm_options.h"
 
 // local_machine_64: HKEY_LOCAL_MACHINE in the 64-bit registry view
 // (KEY_WOW64_64KEY), where 64-bit runtimes register; the launcher, a 32-bit
@@ -45,6 +47,9 @@ public:
     virtual int program_bits(const std::wstring& path) = 0;
     // An environment variable of the launcher; false when it is not set.
     virtual bool environment(const wchar_t* name, std::wstring* value) = 0;
+    // The bytes of a regular file of at most limit bytes, read without
+    // waiting on it (win32_read_file).
+    virtual file_read read_file(const std::wstring& path, size_t limit, std::string* bytes) = 0;
     virtual void show_splash() = 0;
     // Starts program with command_line and waits for it; false when it
     // cannot be started.
@@ -59,6 +64,8 @@ public:
     // The nuv.jar of a Java route that is ready, and the native VM chosen.
     virtual void found_jar(const std::wstring& jar) { (void)jar; }
     virtual void found_native_vm(const std::wstring& path) { (void)path; }
+    // The options file and what became of it, told as the VM's command line is built.
+    virtual void found_vm_options(const vm_options_outcome& outcome) { (void)outcome; }
 };
 
 // The launcher's path split at its last backslash (or, without one, its last

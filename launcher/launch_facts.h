@@ -35,6 +35,11 @@ public:
                        std::wstring* text) override;
     int program_bits(const std::wstring& path) override;
     bool environment(const wchar_t* name, std::wstring* value) override;
+    // Told by the options file's own facts.
+    file_read read_file(const std::wstring& path, size_t limit, std::string* bytes) override
+    {
+        return inner_.read_file(path, limit, bytes);
+    }
     void show_splash() override;
     bool run(const std::wstring& program, const std::wstring& command_line, int* exit_code) override
     {
@@ -45,6 +50,7 @@ public:
     void found_java_runtime(const java_runtime& runtime) override { inner_.found_java_runtime(runtime); }
     void found_jar(const std::wstring& jar) override { inner_.found_jar(jar); }
     void found_native_vm(const std::wstring& path) override { inner_.found_native_vm(path); }
+    void found_vm_options(const vm_options_outcome& outcome) override { inner_.found_vm_options(outcome); }
 
 private:
     launch_system& inner_;

@@ -38,6 +38,11 @@ public:
 
     bool environment(const wchar_t* name, std::wstring* value) override { return win32_environment(name, value); }
 
+    file_read read_file(const std::wstring& path, size_t limit, std::string* bytes) override
+    {
+        return win32_read_file(path, limit, bytes);
+    }
+
     void show_splash() override { showSplash(module_); }
 
     bool run(const std::wstring& program, const std::wstring& command_line, int* exit_code) override

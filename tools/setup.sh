@@ -12,6 +12,7 @@ need_pkgs=(
   openjdk-17-jdk-headless junit5
   libffi-dev g++
   libexpat1-dev
+  openssl osslsigncode
 )
 
 missing=()

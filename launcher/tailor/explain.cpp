@@ -42,6 +42,11 @@ public:
 
     bool environment(const wchar_t* name, std::wstring* value) override { return win32_environment(name, value); }
 
+    file_read read_file(const std::wstring& path, size_t limit, std::string* bytes) override
+    {
+        return win32_read_file(path, limit, bytes);
+    }
+
     // What noting_system tells as facts, kept as fields.
     void show_splash() override
     {
@@ -98,6 +103,11 @@ public:
 
     void found_jar(const std::wstring& jar) override { out_.jar = wide_to_utf8(jar); }
     void found_native_vm(const std::wstring& path) override { out_.native_vm = wide_to_utf8(path); }
+    void found_vm_options(const vm_options_outcome& outcome) override
+    {
+        out_.vm_options_told = true;
+        out_.vm_options = outcome;
+    }
 
     void fact(const std::string& topic, const std::string& text) override
     {
@@ -317,6 +327,18 @@ std::string explanation_json(const explanation& e)
     out += "  \"warnings\": " + json_list(warnings) + ",\n";
     out += "  \"jar\": " + json_or_null(e.jar) + ",\n";
     out += "  \"native_vm\": " + json_or_null(e.native_vm) + ",\n";
+    out += "  \"vm_options\": ";
+    if (e.vm_options_told) {
+        const vm_options_outcome& v = e.vm_options;
+        out += "{\"file\": " + json_string(wide_to_utf8(v.file)) + ", \"read\": " + (v.read ? "true" : "false") +
+               ", \"options\": [";
+        for (size_t i = 0; i < v.options.size(); ++i)
+            out += std::string(i ? ", " : "") + "{\"given\": " + json_string(wide_to_utf8(v.options[i].given)) +
+                   ", \"expanded\": " + json_string(wide_to_utf8(v.options[i].expanded)) + "}";
+        out += "], \"warnings\": " + json_list(v.warnings) + "},\n";
+    } else {
+        out += "null,\n";
+    }
     out += "  \"splash\": {\"entry\": " + json_or_null(e.splash_entry) + ", \"bitmap\": " +
            json_or_null(e.splash_bitmap) + ", \"shown\": " + (e.splash_shown ? "true" : "false") +
            ", \"title\": " + (e.splash_shown ? json_string(e.splash_title) : "null") +

@@ -23,6 +23,9 @@ struct explanation {
     java_runtime java;
     std::string jar;        // of a ready Java route
     std::string native_vm;  // the native VM chosen, if the run came to it
+    // The options file of the VM's command line, when the run came to one.
+    bool vm_options_told = false;
+    vm_options_outcome vm_options;
     // The splash on this screen: entry chosen ("640x480;SMALL"), its bitmap,
     // and the title when shown or why not.
     std::string splash_entry, splash_bitmap, splash_title, splash_reason;

@@ -826,6 +826,58 @@ TEST_F(NuvTailor, ExplainNamesTheRuntimeAndWarnsOfA32BitOne)
     }
 }
 
+// The options file as explain tells it: the file, each option as given and
+// as expanded, the warnings, and the JSON's vm_options.
+TEST_F(NuvTailor, ExplainTellsTheOptionsFile)
+{
+    ASSERT_TRUE(install("vm_standin.exe", at("runtime\\bin\\javaw.exe")));
+    ASSERT_TRUE(write_file(at("nuv.jar"), "jar"));
+    const std::string copy = at("Zorbit.exe"), folder = copy.substr(0, copy.rfind('\\'));
+    run_result w = run({"write", built_file("tailored_bare.exe"), copy, "--launch-line", "Zorbit.nuv", "--config",
+                        "UseJavaVM=true|JavaRuntimeDir=runtime|JavaVMParameters=-Dself=%EXEFILE%"});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    const std::string file = at("Zorbit.vmoptions");
+    const std::string lines = "# for explain\r\n-Dapp.home=%EXEDIR%\r\n-Dx=%NUV_EXPLAIN_UNSET%\r\n";
+    ASSERT_TRUE(write_file(file, lines));
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            out += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
+        return out;
+    };
+    const std::string unset = "%NUV_EXPLAIN_UNSET% in the option \"-Dx=%NUV_EXPLAIN_UNSET%\" is not set: left as written";
+    run_result text = run({"explain", copy});
+    ASSERT_EQ(0u, text.exit_code) << text.output;
+    for (const std::string& line : std::vector<std::string>{
+             "vm options: JavaVMParameters \"-Dself=%EXEFILE%\" expanded: \"-Dself=" + copy + "\"\n",
+          "vm options: " + file + ": read, " + std::to_string(lines.size()) + " bytes\n",
+          "vm options: option \"-Dapp.home=%EXEDIR%\" expanded: \"-Dapp.home=" + folder + "\"\n",
+          "vm options: option \"-Dx=%NUV_EXPLAIN_UNSET%\" expanded: \"-Dx=%NUV_EXPLAIN_UNSET%\"\n",
+          "warning: " + unset + "\n",
+          "\\Zorbit-lib\\*\" -Dself=" + copy + " -Dapp.home=" + folder + " -Dx=%NUV_EXPLAIN_UNSET% Nuv "})
+        EXPECT_NE(std::string::npos, text.output.find(line)) << line << "\nin\n" << text.output;
+    run_result json = run({"explain", "--json", copy});
+    ASSERT_EQ(0u, json.exit_code) << json.output;
+    const std::string field = "\n  \"vm_options\": {\"file\": \"" + escaped(file) +
+                              "\", \"read\": true, \"options\": [{\"given\": \"-Dapp.home=%EXEDIR%\", \"expanded\": \"" +
+                              escaped("-Dapp.home=" + folder) +
+                              "\"}, {\"given\": \"-Dx=%NUV_EXPLAIN_UNSET%\", \"expanded\": \"-Dx=%NUV_EXPLAIN_UNSET%\"}], "
+                              "\"warnings\": [\"" + escaped(unset) + "\"]},\n";
+    EXPECT_NE(std::string::npos, json.output.find(field)) << field << "\nin\n" << json.output;
+
+    // Too large: ignored, with a warning; the line holds JavaVMParameters alone.
+    ASSERT_TRUE(write_file(file, std::string(65537, '#')));
+    text = run({"explain", copy});
+    const std::string ignored = file + ": not read: it is larger than 65536 bytes";
+    EXPECT_NE(std::string::npos, text.output.find("warning: " + ignored + "\n")) << text.output;
+    EXPECT_NE(std::string::npos, text.output.find("\\Zorbit-lib\\*\" -Dself=" + copy + " Nuv ")) << text.output;
+    json = run({"explain", "--json", copy});
+    EXPECT_NE(std::string::npos, json.output.find("\n  \"vm_options\": {\"file\": \"" + escaped(file) +
+                                                  "\", \"read\": false, \"options\": [], \"warnings\": [\"" +
+                                                  escaped(ignored) + "\"]},\n"))
+        << json.output;
+}
+
 TEST_F(NuvTailor, WarnsOfNearMissKeysAndValuesAndStrictRefusesThem)
 {
     const std::string bare = built_file("tailored_bare.exe");
