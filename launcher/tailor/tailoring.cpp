@@ -8,6 +8,7 @@
 #include "config.h"
 #include "config_check.h"
 #include "icon_file.h"
+#include "java_need.h"
 #include "manifest_text.h"
 #include "pe_file.h"
 #include "shown_text.h"
