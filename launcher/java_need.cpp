@@ -2,8 +2,6 @@
 
 #include <utility>
 
-const wchar_t download_question[] = L"Open the download page?";
-
 namespace {
 
 const char* const need_keys[] = {"JavaRuntimeDir", "JavaVMBits", "JavaMinVersion", "JavaMaxVersion",
@@ -90,10 +88,17 @@ std::wstring need_text(const std::wstring& name, const java_need& need)
         text += L", version " + wide_ascii(r.min.text) + L" or later";
     else if (r.max.known())
         text += L", version " + wide_ascii(r.max.text) + L" or earlier";
-    text += L". None was found on this computer.";
-    if (!need.download_url.empty())
-        text += std::wstring(L"\n\n") + download_question;
-    return text;
+    return text + L". None was found on this computer.";
+}
+
+std::wstring need_box_text(const std::wstring& text, const std::wstring& download_url)
+{
+    return download_url.empty() ? text : text + L"\n\nOpen the download page?";
+}
+
+std::wstring need_console_text(const std::wstring& text, const std::wstring& download_url)
+{
+    return download_url.empty() ? text : text + L"\nDownload page: " + download_url;
 }
 
 std::wstring need_title(const std::wstring& product_name, const std::wstring& base_name)

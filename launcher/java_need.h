@@ -28,12 +28,15 @@ std::string java_config_fault(const config_table& config);
 bool is_download_url(const std::string& url);
 
 // "Acme needs a 64-bit Java runtime, version 17 or later. None was found on
-// this computer.", with the download question when a page is given.
+// this computer."
 std::wstring need_text(const std::wstring& name, const java_need& need);
+
+// The box's text: with a download page, the question whose Yes opens it.
+std::wstring need_box_text(const std::wstring& text, const std::wstring& download_url);
+
+// What a console launcher writes instead: the page's address, no question.
+std::wstring need_console_text(const std::wstring& text, const std::wstring& download_url);
 
 // The box's title: the copy's ProductName when it has its own (not the
 // launcher's "nuv"), else its file base name.
 std::wstring need_title(const std::wstring& product_name, const std::wstring& base_name);
-
-// The question's place in the box's text.
-extern const wchar_t download_question[];

@@ -248,7 +248,7 @@ TEST(JavaNeed, Texts)
         {"JavaMinVersion=17|JavaMaxVersion=17", 64,
          L"Acme needs a 64-bit Java runtime, version 17. None was found on this computer."},
         {"JavaMinVersion=17|JavaDownloadUrl=https://adoptium.net/", 0,
-         L"Acme needs a Java runtime, version 17 or later. None was found on this computer.\n\nOpen the download page?"},
+         L"Acme needs a Java runtime, version 17 or later. None was found on this computer."},
         // What nuv-tailor refuses counts as not set.
         {"JavaMinVersion=seventeen|JavaDownloadUrl=ftp://x", 0, L"Acme needs a Java runtime. None was found on this computer."},
         {"JavaMinVersion=21|JavaMaxVersion=17", 0, L"Acme needs a Java runtime. None was found on this computer."},
@@ -258,6 +258,12 @@ TEST(JavaNeed, Texts)
         EXPECT_TRUE(copy_states_java_needs(&table)) << c.config;
         EXPECT_EQ(c.text, need_text(L"Acme", java_need_of(&table, c.bits))) << c.config;
     }
+    EXPECT_EQ(L"A.\n\nOpen the download page?", need_box_text(L"A.", L"https://adoptium.net/"));
+    EXPECT_EQ(L"A.", need_box_text(L"A.", L""));
+    EXPECT_EQ(L"A.\nDownload page: https://adoptium.net/", need_console_text(L"A.", L"https://adoptium.net/"));
+    EXPECT_EQ(L"A.", need_console_text(L"A.", L""));
+    config_table url = parse_config("JavaDownloadUrl=https://adoptium.net/", 37);
+    EXPECT_EQ("https://adoptium.net/", java_need_of(&url, 0).download_url);
     config_table plain = parse_config("UseJavaVM=true|UseNativeVM=false", 32);
     EXPECT_FALSE(copy_states_java_needs(&plain));
     EXPECT_FALSE(copy_states_java_needs(nullptr));
