@@ -12,6 +12,8 @@
 #include "launch_facts.h"
 #include "shown_text.h"
 #include "splash.h"
+#include "resources.h"
+#include "text_codes.h"
 #include "win32_launcher.h"
 
 namespace {
@@ -24,17 +26,17 @@ public:
     {
     }
 
-    bool is_file(const std::string& path) override { return win32_is_file(path); }
+    bool is_file(const std::wstring& path) override { return win32_is_file(path); }
 
-    bool read_registry(registry_root root, const std::string& key, const char* value,
-                       std::string* text) override
+    bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
+                       std::wstring* text) override
     {
         return win32_read_registry(root, key, value, text);
     }
 
-    int program_bits(const std::string& path) override { return win32_program_bits(path); }
+    int program_bits(const std::wstring& path) override { return win32_program_bits(path); }
 
-    bool environment(const char* name, std::string* value) override { return win32_environment(name, value); }
+    bool environment(const wchar_t* name, std::wstring* value) override { return win32_environment(name, value); }
 
     // What noting_system tells as facts, kept as fields.
     void show_splash() override
@@ -57,23 +59,23 @@ public:
         else if (plan.fault != bmp_fault::none)
             out_.splash_reason = std::string("bitmap ") + e.name + " refused: " + bmp_fault_text(plan.fault);
         else
-            out_.splash_title = config_value(config_, "SplashScreenTitle", "My Splash Screen");
+            out_.splash_title = wide_to_utf8(ansi_to_wide(config_value(config_, "SplashScreenTitle", "My Splash Screen")));
     }
 
-    bool run(const std::string& program, const std::string& command_line, int* exit_code) override
+    bool run(const std::wstring& program, const std::wstring& command_line, int* exit_code) override
     {
         // Nothing is started: a file Windows can run as a program is taken
-        // to start, as CreateProcessA would.
+        // to start, as CreateProcessW would.
         DWORD kind = 0;
-        if (!GetBinaryTypeA(program.c_str(), &kind)) {
-            fact("start", program + " is not a program CreateProcessA can start");
+        if (!GetBinaryTypeW(program.c_str(), &kind)) {
+            fact("start", wide_to_utf8(program) + " is not a program CreateProcessW can start");
             return false;
         }
         out_.would_start = true;
-        out_.program = program;
-        out_.command_line = command_line;
-        fact("start program", program);
-        fact("start command line", command_line);
+        out_.program = wide_to_utf8(program);
+        out_.command_line = wide_to_utf8(command_line);
+        fact("start program", out_.program);
+        fact("start command line", out_.command_line);
         *exit_code = 0;
         return true;
     }
@@ -90,8 +92,8 @@ public:
         out_.java = runtime;
     }
 
-    void found_jar(const std::string& jar) override { out_.jar = jar; }
-    void found_native_vm(const std::string& path) override { out_.native_vm = path; }
+    void found_jar(const std::wstring& jar) override { out_.jar = wide_to_utf8(jar); }
+    void found_native_vm(const std::wstring& path) override { out_.native_vm = wide_to_utf8(path); }
 
     void fact(const std::string& topic, const std::string& text) override
     {
@@ -104,17 +106,17 @@ private:
     const config_table* config_;
 };
 
+// ASCII: every other UTF-16 unit of the UTF-8 text as a \u escape.
 std::string json_string(const std::string& text)
 {
     std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
+    for (wchar_t c : utf8_to_wide(text)) {
+        if (c == L'"' || c == L'\\') {
             out += '\\';
             out += char(c);
         } else if (c < 0x20 || c >= 0x7f) {
-            // Launcher texts are 8-bit: each byte stands for the character of its value.
             char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04x", c);
+            std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(c));
             out += hex;
         } else {
             out += char(c);
@@ -148,36 +150,43 @@ const wchar_t* skip_argument(const wchar_t* p)
     return p;
 }
 
-bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation& out, std::string& error)
+bool explain_copy(const std::wstring& copy, const wchar_t* user_text, explanation& out, std::string& error)
 {
-    char full[MAX_PATH];
-    DWORD length = GetFullPathNameA(copy.c_str(), MAX_PATH, full, nullptr);
-    HMODULE module = LoadLibraryExA(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(copy.c_str(), DWORD(full.size()), &full[0], nullptr);
+    if (length >= full.size()) {
+        full.assign(length, L'\0');
+        length = GetFullPathNameW(copy.c_str(), DWORD(full.size()), &full[0], nullptr);
+    }
+    bool path_known = length > 0 && length < full.size();
+    full.resize(path_known ? length : 0);
+    HMODULE module = LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) {
         DWORD code = GetLastError();
-        char text[512] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                       sizeof text, nullptr);
-        error = copy + ": " + (text[0] ? text : "error " + std::to_string(code));
+        wchar_t text[512] = {};
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                       512, nullptr);
+        error = wide_to_utf8(copy) + ": " + (text[0] ? wide_to_utf8(text) : "error " + std::to_string(code));
         while (!error.empty() && (error.back() == '\n' || error.back() == '\r'))
             error.pop_back();
         return false;
     }
-    bool path_known = length > 0 && length < MAX_PATH;
     std::optional<config_table> config = module_config(module);
     const config_table* table = config ? &*config : nullptr;
     explain_system system(out, module, table);
     noting_system noting(system, system, module, table);
-    narrow_text line = narrow_line(merged_line(module, user_text));
-    tell_copy(system, module, path_known ? std::string(full) : copy + " (full path unknown)", table, user_text,
+    wide_text line = merged_line(module, user_text);
+    tell_copy(system, module, wide_to_utf8(path_known ? full : copy + L" (full path unknown)"), table, user_text,
               line);
     if (table) {
         out.has_config = true;
         for (int i = 0; i < table->count; ++i)
-            out.config.emplace_back(table->keys[size_t(i)], table->values[size_t(i)]);
-        out.unknown_keys = unknown_config_keys(*table);
+            out.config.emplace_back(wide_to_utf8(ansi_to_wide(table->keys[size_t(i)])),
+                                    wide_to_utf8(ansi_to_wide(table->values[size_t(i)])));
+        for (const std::string& key : unknown_config_keys(*table))
+            out.unknown_keys.push_back(wide_to_utf8(ansi_to_wide(key)));
     }
-    int exit_code = launch_vm(line.data(), path_known ? full : nullptr, table, noting);
+    int exit_code = launch_vm(line.items(), path_known ? full.c_str() : nullptr, table, noting);
     system.fact("exit code", out.would_start ? std::string("the VM's own") : std::to_string(exit_code));
     FreeLibrary(module);
     return true;
@@ -219,7 +228,7 @@ std::string explanation_json(const explanation& e)
     out += "  \"command_line\": " + json_or_null(e.command_line) + ",\n";
     out += "  \"java_runtime\": ";
     if (e.java_found)
-        out += "{\"program\": " + json_string(e.java.javaw) + ", \"source\": " + json_string(e.java.source) +
+        out += "{\"program\": " + json_string(wide_to_utf8(e.java.javaw)) + ", \"source\": " + json_string(e.java.source) +
                ", \"bits\": " + std::to_string(e.java.bits) + "},\n";
     else
         out += "null,\n";

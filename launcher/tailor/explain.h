@@ -7,6 +7,7 @@
 
 #include "launch.h"
 
+// Texts are UTF-8.
 struct explain_fact {
     std::string topic;
     std::string text;
@@ -36,7 +37,7 @@ struct explanation {
 // copy: the launcher copy; user_text: what the copy would find after its own
 // name on its command line. False, with the reason in error, when the copy
 // cannot be read.
-bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation& out, std::string& error);
+bool explain_copy(const std::wstring& copy, const wchar_t* user_text, explanation& out, std::string& error);
 
 // One fact a line ("topic: text"), or a JSON object of named fields (the
 // README lists them) with the same facts.

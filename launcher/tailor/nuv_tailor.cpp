@@ -29,6 +29,7 @@
 #include "pe_resources.h"
 #include "shown_text.h"
 #include "tailoring.h"
+#include "text_codes.h"
 
 bool read_bytes(const std::string& path, std::string& bytes, std::string& error)
 {
@@ -147,6 +148,22 @@ int write(const write_request& r)
     return 0;
 }
 
+// UTF-8 text to standard output: to a console as its characters, to a file
+// or pipe as the bytes.
+void put_text(const std::string& text)
+{
+    std::fflush(stdout);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (out != INVALID_HANDLE_VALUE && out && GetConsoleMode(out, &mode)) {
+        std::wstring wide = utf8_to_wide(text);
+        DWORD written = 0;
+        WriteConsoleW(out, wide.data(), DWORD(wide.size()), &written, nullptr);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 // ARGS are passed on as the copy would get them: the rest of this program's
 // command line, unchanged.
 int explain(const arguments& args)
@@ -157,7 +174,7 @@ int explain(const arguments& args)
         ++at;
     if (at >= args.count())
         throw failure{"explain needs a launcher copy"};
-    std::string copy = args.path(at);
+    const std::wstring& copy = args.wide[size_t(at)];
     const wchar_t* user_text = skip_program_name(GetCommandLineW());
     for (int skipped = 1; skipped <= at; ++skipped)
         user_text = skip_argument(user_text);
@@ -165,7 +182,7 @@ int explain(const arguments& args)
     std::string error;
     if (!explain_copy(copy, user_text, e, error))
         throw failure{"cannot read " + error};
-    std::fputs((json ? explanation_json(e) : explanation_text(e)).c_str(), stdout);
+    put_text(json ? explanation_json(e) : explanation_text(e));
     return e.would_start ? 0 : 2;
 }
 
