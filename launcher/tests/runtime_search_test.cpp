@@ -33,6 +33,7 @@ protected:
     {
         user_settings.clear();
         SetEnvironmentVariableW(L"PATH", saved_path.c_str());
+        SetEnvironmentVariableA("JAVA_HOME", nullptr);
         LauncherSearch::TearDown();
     }
 
@@ -121,6 +122,15 @@ std::string json_text(const std::string& text)
     return out + "\"";
 }
 
+// A Linux path as Wine's drive Z: names it.
+std::string windows_path(std::string path)
+{
+    for (auto& c : path)
+        if (c == '/')
+            c = '\\';
+    return "Z:" + path;
+}
+
 struct vendor_case {
     const char* name;
     layout runtime;
@@ -129,17 +139,18 @@ struct vendor_case {
 
 class VendorLayout : public RuntimeSearch, public ::testing::WithParamInterface<vendor_case> {};
 
-// Each vendor alone, with a Java 11 of the first vendor searched that the
-// copy's JavaMinVersion=17 passes over; the runtime started is the one
-// explain names, with the version of its release file.
+// Each vendor alone, after a Java 11 that the copy's JavaMinVersion=17
+// passes over; the runtime started is the one explain names, with the
+// version of its release file.
 TEST_P(VendorLayout, FoundStartedAndNamedByExplain)
 {
     const vendor_case& c = GetParam();
     install_launcher("tl_java_min17.exe");
     ASSERT_TRUE(write_file(folder / "nuv.jar", "jar"));
     temp_folder old_home("nuvjdk 11");
-    install_runtime({view::x64, "Eclipse Adoptium\\JDK\\11.0.21.9\\hotspot\\MSI", "Path", "11.0.21", true},
-                    old_home.path());
+    ASSERT_TRUE(install(VM_STANDIN64, old_home / "bin\\javaw.exe"));
+    ASSERT_TRUE(write_file(old_home / "release", "JAVA_VERSION=\"11.0.21\"\n"));
+    SetEnvironmentVariableA("JAVA_HOME", old_home.path().c_str());
     temp_folder home("nuvjdk new");
     install_runtime(c.runtime, home.path());
     if (HasFatalFailure())
@@ -153,10 +164,7 @@ TEST_P(VendorLayout, FoundStartedAndNamedByExplain)
                         ", \"version\": " + json_text(c.runtime.release) + "}"))
         << json;
     EXPECT_NE(std::string::npos,
-              json.find("{\"source\": " +
-                        json_text("HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\11.0.21.9\\hotspot\\MSI "
-                                  "(64-bit view)") +
-                        ", \"program\": " + json_text(old_home / "bin\\javaw.exe") +
+              json.find("{\"source\": \"JAVA_HOME\", \"program\": " + json_text(old_home / "bin\\javaw.exe") +
                         ", \"version\": \"11.0.21\", \"bits\": 64, \"verdict\": \"passed over: version 11.0.21 is "
                         "below JavaMinVersion 17\"}"))
         << json;
@@ -164,7 +172,7 @@ TEST_P(VendorLayout, FoundStartedAndNamedByExplain)
     EXPECT_EQ(0u, run(L"a"));
     vm_record record = read_vm_record(program);
     ASSERT_TRUE(record.found) << json;
-    EXPECT_EQ(program + " -cp " + class_path(folder / "nuv.jar") + "  Nuv Zorbit.nuv a", record.command_line);
+    EXPECT_EQ("\"" + program + "\" -cp " + class_path(folder / "nuv.jar") + "  Nuv Zorbit.nuv a", record.command_line);
     EXPECT_FALSE(read_vm_record(old_home / "bin\\javaw.exe").found);
 }
 
@@ -201,8 +209,8 @@ TEST_F(RuntimeSearch, PathFolderAndALinkOnIt)
     ASSERT_TRUE(install(VM_STANDIN64, old_home / "bin\\javaw.exe"));
     ASSERT_TRUE(write_file(old_home / "release", "JAVA_VERSION=\"11.0.21\"\n"));
     // The link and its target, made by the build (Wine follows a Unix link).
-    std::string link_folder = std::string("Z:") + JAVAPATH_DIR;
-    std::string target = std::string("Z:") + JAVAPATH_TARGET;
+    std::string link_folder = windows_path(JAVAPATH_DIR);
+    std::string target = windows_path(JAVAPATH_TARGET);
     ASSERT_TRUE(install(VM_STANDIN64, target + "\\bin\\javaw.exe"));
     ASSERT_TRUE(write_file(target + "\\release", "JAVA_VERSION=\"17.0.9\"\n"));
     put_on_path(old_home / "bin;" + link_folder);
@@ -214,8 +222,7 @@ TEST_F(RuntimeSearch, PathFolderAndALinkOnIt)
                         json_text("PATH folder " + link_folder) + ", \"bits\": 64, \"version\": \"17.0.9\"}"))
         << json;
     EXPECT_EQ(0u, run(L"a"));
-    // The stand-in names itself by where the link leads.
-    vm_record record = read_vm_record(target + "\\bin\\javaw.exe");
+    vm_record record = read_vm_record(program);
     ASSERT_TRUE(record.found) << json;
     EXPECT_EQ(program + " -cp " + class_path(folder / "nuv.jar") + "  Nuv Zorbit.nuv a", record.command_line);
 }
