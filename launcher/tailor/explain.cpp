@@ -260,6 +260,11 @@ std::string explanation_json(const explanation& e)
                "},\n";
     else
         out += "null,\n";
+    std::vector<std::string> warnings;
+    for (const auto& f : e.facts)
+        if (f.topic == "warning")
+            warnings.push_back(f.text);
+    out += "  \"warnings\": " + json_list(warnings) + ",\n";
     out += "  \"candidates\": [";
     for (size_t i = 0; i < e.candidates.size(); ++i) {
         const java_candidate& c = e.candidates[i];
@@ -268,11 +273,6 @@ std::string explanation_json(const explanation& e)
                ", \"bits\": " + std::to_string(c.bits) + ", \"verdict\": " + json_string(c.verdict) + "}";
     }
     out += e.candidates.empty() ? "],\n" : "\n  ],\n";
-    std::vector<std::string> warnings;
-    for (const auto& f : e.facts)
-        if (f.topic == "warning")
-            warnings.push_back(f.text);
-    out += "  \"warnings\": " + json_list(warnings) + ",\n";
     out += "  \"jar\": " + json_or_null(e.jar) + ",\n";
     out += "  \"native_vm\": " + json_or_null(e.native_vm) + ",\n";
     out += "  \"splash\": {\"entry\": " + json_or_null(e.splash_entry) + ", \"bitmap\": " +

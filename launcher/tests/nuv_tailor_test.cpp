@@ -693,7 +693,7 @@ TEST_F(NuvTailor, ExplainNamesTheRuntimeAndWarnsOfA32BitOne)
         for (char c : javaw)
             escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
         EXPECT_NE(std::string::npos, json.output.find("\"java_runtime\": {\"program\": \"" + escaped +
-                                                      "\", \"source\": \"JavaRuntimeDir\", \"bits\": 32},"))
+                                                      "\", \"source\": \"JavaRuntimeDir\", \"bits\": 32, \"version\": null},"))
             << json.output;
         EXPECT_NE(std::string::npos, json.output.find("\"warnings\": [\"the Java runtime " + escaped + " is a 32-bit"))
             << json.output;

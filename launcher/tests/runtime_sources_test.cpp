@@ -347,7 +347,10 @@ TEST(RuntimeSources, EveryCandidateIsToldWithItsVerdict)
     place(system, "zulu32bit32 21 32", 1);
     place(system, "path -", 2);
     place(system, "path - r=17.0.9", 3);
-    config_table table = parse_config("JavaVMBits=64|JavaMinVersion=17", 32);
+    // Named by CurrentVersion: told once, not again among the version subkeys.
+    place(system, "jdk64 11", 4);
+    const char* config = "JavaVMBits=64|JavaMinVersion=17";
+    config_table table = parse_config(config, strlen(config));
     java_runtime found;
     ASSERT_TRUE(find_java_runtime(&table, split_launcher_path(w(launcher_path)), system, &found));
     std::vector<std::string> told;
@@ -355,6 +358,8 @@ TEST(RuntimeSources, EveryCandidateIsToldWithItsVerdict)
         told.push_back(c.source + " | " + std::string(c.program.begin(), c.program.end()) + " | " + c.version + " | " +
                        std::to_string(c.bits) + " | " + c.verdict);
     EXPECT_EQ((std::vector<std::string>{
+                  "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\JDK (64-bit view) | C:\\J\\4\\bin\\javaw.exe | 11 | 64 | "
+                  "passed over: version 11 is below JavaMinVersion 17",
                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\11.0.21.9\\hotspot\\MSI (64-bit view) | "
                   "C:\\J\\0\\bin\\javaw.exe | 11.0.21 | 64 | passed over: version 11.0.21 is below JavaMinVersion 17",
                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Azul Systems\\Zulu 32-bit\\zulu-21 (32-bit view) | "
@@ -433,7 +438,8 @@ TEST(NeedMessage, RuntimeFoundButNoJarKeepsTheOldMessage)
 {
     stand_in_system system;
     place(system, "zulu64 17", 0);
-    config_table table = parse_config("UseJavaVM=true|UseNativeVM=false|JavaMinVersion=17", 51);
+    const char* config = "UseJavaVM=true|UseNativeVM=false|JavaMinVersion=17";
+    config_table table = parse_config(config, strlen(config));
     EXPECT_EQ(-1, launch_vm(L"a", w(launcher_path).c_str(), &table, system));
     EXPECT_EQ((std::vector<std::wstring>{L"error Program Launcher Error: Cannot find installed Java runtime."}),
               system.events);
