@@ -58,14 +58,14 @@ bool search_java_runtime(const config_table* config, const launcher_path_parts& 
             system.note("java search", std::string(key) + " \"" + u8(ansi_to_wide(text)) + "\" is no version: not asked for");
     }
     java_range range = java_need_of(config, wanted_bits).range;
-    runtime_search search(system, wanted_bits, range, {L"javaw.exe"}, found);
+    runtime_search search(system, wanted_bits, range, found);
 
     std::wstring dir = ansi_to_wide(config_value(config, "JavaRuntimeDir", ""));
     if (!dir.empty()) {
-        std::wstring javaw = runtime_dir_javaw(dir, launcher.directory);
+        std::wstring javaw = runtime_dir_javaw(dir, launcher.directory, search.program());
         if (search.take(javaw, "JavaRuntimeDir"))
             return true;
-        search.note("JavaRuntimeDir: no javaw.exe taken in \"" + u8(dir) + "\"");
+        search.note("JavaRuntimeDir: no " + search.program_u8() + " taken in \"" + u8(dir) + "\"");
     }
     if (search.registry_key(registry_root::local_machine, java_key, true))
         return true;
@@ -81,9 +81,9 @@ bool search_java_runtime(const config_table* config, const launcher_path_parts& 
     if (!system.environment(L"JAVA_HOME", &java_home) || java_home.empty()) {
         search.note("JAVA_HOME: not set");
     } else {
-        if (search.take(java_home_of_environment(java_home) + L"\\bin\\javaw.exe", "JAVA_HOME"))
+        if (search.take(java_home_of_environment(java_home) + L"\\bin\\" + search.program(), "JAVA_HOME"))
             return true;
-        search.note("JAVA_HOME: no javaw.exe taken in \"" + u8(java_home) + "\"");
+        search.note("JAVA_HOME: no " + search.program_u8() + " taken in \"" + u8(java_home) + "\"");
     }
     return search_new_sources(search);
 }
@@ -128,6 +128,11 @@ bool is_exactly(const char* text, const char* expected) { return std::strcmp(tex
 
 }  // namespace
 
+const wchar_t* java_program_name(launcher_kind kind)
+{
+    return kind == launcher_kind::console ? L"java.exe" : L"javaw.exe";
+}
+
 launcher_path_parts split_launcher_path(const std::wstring& path)
 {
     launcher_path_parts parts;
@@ -143,9 +148,9 @@ launcher_path_parts split_launcher_path(const std::wstring& path)
     return parts;
 }
 
-std::vector<std::wstring> javaw_candidates(const std::wstring& java_home)
+std::vector<std::wstring> javaw_candidates(const std::wstring& java_home, const wchar_t* program)
 {
-    const std::wstring javaw = L"\\bin\\javaw.exe";
+    const std::wstring javaw = std::wstring(L"\\bin\\") + program;
     std::vector<std::wstring> candidates;
     if (java_home.find(L"Program Files (x86)") == std::wstring::npos) {
         size_t at = java_home.find(L"Program Files\\");
@@ -161,12 +166,13 @@ std::vector<std::wstring> javaw_candidates(const std::wstring& java_home)
     return candidates;
 }
 
-std::wstring runtime_dir_javaw(const std::wstring& value, const std::wstring& launcher_directory)
+std::wstring runtime_dir_javaw(const std::wstring& value, const std::wstring& launcher_directory,
+                               const wchar_t* program)
 {
     bool drive = value.size() >= 2 && value[1] == L':' &&
                  ((value[0] >= L'A' && value[0] <= L'Z') || (value[0] >= L'a' && value[0] <= L'z'));
     bool absolute = drive || value.rfind(L"\\\\", 0) == 0;
-    return (absolute ? value : launcher_directory + L"\\" + value) + L"\\bin\\javaw.exe";
+    return (absolute ? value : launcher_directory + L"\\" + value) + L"\\bin\\" + program;
 }
 
 std::wstring java_home_of_environment(const std::wstring& value)
@@ -203,11 +209,13 @@ std::wstring installed_vm_base(const std::wstring& value)
     return path.size() > 4 ? path.substr(0, path.size() - 4) : std::wstring();
 }
 
-std::vector<std::wstring> installed_vm_candidates(const std::wstring& base)
+std::vector<std::wstring> installed_vm_candidates(const std::wstring& base, launcher_kind kind)
 {
     std::wstring path = base;
     if (!path.empty() && path.back() == L'w')
         path.pop_back();
+    if (kind == launcher_kind::console)
+        return {path + L".exe", path + L"w.exe"};
     return {path + L"w.exe", path + L".exe"};
 }
 
@@ -265,7 +273,8 @@ int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_ta
         } else {
             java_unmet = copy_states_java_needs(config);
         }
-        for (const wchar_t* name : {L"nuvw.exe", L"nuv.exe"}) {
+        bool console = system.kind() == launcher_kind::console;
+        for (const wchar_t* name : {console ? L"nuv.exe" : L"nuvw.exe", console ? L"nuvw.exe" : L"nuv.exe"}) {
             std::wstring candidate = parts.directory + parts.separator + name;
             if (system.is_file(candidate)) {
                 native_vm = candidate;
@@ -300,7 +309,7 @@ int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_ta
     if (native_vm.empty()) {
         std::wstring base;
         if (read_installed_vm(system, &base)) {
-            for (const std::wstring& candidate : installed_vm_candidates(base)) {
+            for (const std::wstring& candidate : installed_vm_candidates(base, system.kind())) {
                 if (system.is_file(candidate)) {
                     native_vm = candidate;
                     break;

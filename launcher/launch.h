@@ -14,7 +14,15 @@
 // current_user: HKEY_CURRENT_USER, where per-user installs register.
 enum class registry_root { local_machine, classes_root, local_machine_64, current_user };
 
-// A javaw.exe the search took, and where it was found.
+// The GUI launcher starts javaw.exe or nuvw.exe without a console; the
+// console launcher starts java.exe or nuv.exe in its own console.
+enum class launcher_kind { gui, console };
+
+// "javaw.exe" or "java.exe": the program of a Java home a launcher takes.
+const wchar_t* java_program_name(launcher_kind kind);
+
+// A javaw.exe (java.exe for the console launcher) the search took, and where
+// it was found.
 struct java_runtime {
     std::wstring javaw;
     std::string source;  // "JavaRuntimeDir", a registry key and its view, or "JAVA_HOME" (UTF-8)
@@ -35,6 +43,8 @@ struct java_candidate {
 class launch_system {
 public:
     virtual ~launch_system() = default;
+    // Which launcher runs: what it starts and how.
+    virtual launcher_kind kind() const { return launcher_kind::gui; }
     // An existing file that is not a directory.
     virtual bool is_file(const std::wstring& path) = 0;
     // A string value (null: the default value) of a key; false when the key
@@ -88,12 +98,13 @@ struct launcher_path_parts {
 };
 launcher_path_parts split_launcher_path(const std::wstring& path);
 
-// Where javaw.exe of a Java home is looked for, in order.
-std::vector<std::wstring> javaw_candidates(const std::wstring& java_home);
+// Where javaw.exe (or program) of a Java home is looked for, in order.
+std::vector<std::wstring> javaw_candidates(const std::wstring& java_home, const wchar_t* program = L"javaw.exe");
 
 // The javaw.exe of a JavaRuntimeDir value: below the launcher's directory
 // unless the value starts with a drive letter and a colon or with "\\".
-std::wstring runtime_dir_javaw(const std::wstring& value, const std::wstring& launcher_directory);
+std::wstring runtime_dir_javaw(const std::wstring& value, const std::wstring& launcher_directory,
+                               const wchar_t* program = L"javaw.exe");
 
 // A JAVA_HOME value without its surrounding double quotes and one trailing
 // backslash.
@@ -113,8 +124,11 @@ bool find_java_runtime(const config_table* config, const launcher_path_parts& la
 // The default value of NuvFile10\DLL without its quotes and extension.
 std::wstring installed_vm_base(const std::wstring& value);
 
-// The native VM executables derived from installed_vm_base, in order.
-std::vector<std::wstring> installed_vm_candidates(const std::wstring& base);
+// The native VM executables derived from installed_vm_base, in order: the
+// GUI one first for the GUI launcher, the console one first for the console
+// launcher.
+std::vector<std::wstring> installed_vm_candidates(const std::wstring& base,
+                                                  launcher_kind kind = launcher_kind::gui);
 
 // The program part of a command line: quoted when it holds a space or a tab.
 std::wstring program_text(const std::wstring& path);

@@ -183,10 +183,12 @@ std::wstring module_product_name(HMODULE copy)
     return L"";
 }
 
-void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, const config_table* config,
-               const wchar_t* user_text, const wide_text& line)
+void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, launcher_kind kind,
+               const config_table* config, const wchar_t* user_text, const wide_text& line)
 {
     sink.fact("copy", copy + product_of(module));
+    sink.fact("kind", kind == launcher_kind::console ? "console launcher: starts java.exe or nuv.exe in its console"
+                                                     : "GUI launcher: starts javaw.exe or nuvw.exe without a console");
     const char* bytes = nullptr;
     size_t size = 0;
     const char* line_name = find_launch_line(module, &bytes, &size);

@@ -29,6 +29,7 @@ public:
     {
     }
 
+    launcher_kind kind() const override { return inner_.kind(); }
     bool is_file(const std::wstring& path) override;
     bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
                        std::wstring* text) override;
@@ -62,7 +63,7 @@ private:
 // The ProductName of a module's version information; empty without one.
 std::wstring module_product_name(HMODULE module);
 
-// The facts before the decisions: the copy, its launch line and CONFIG, the
-// user's arguments and the merged line. copy is UTF-8.
-void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, const config_table* config,
-               const wchar_t* user_text, const wide_text& line);
+// The facts before the decisions: the copy and its kind, its launch line
+// and CONFIG, the user's arguments and the merged line. copy is UTF-8.
+void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, launcher_kind kind,
+               const config_table* config, const wchar_t* user_text, const wide_text& line);

@@ -30,9 +30,9 @@ std::string registry_source(registry_root root, const std::wstring& key)
     return "HKEY_CLASSES_ROOT\\" + u8(key);
 }
 
-runtime_search::runtime_search(launch_system& system, int wanted_bits, const java_range& range,
-                               std::vector<std::wstring> programs, java_runtime* found)
-    : system_(system), wanted_bits_(wanted_bits), range_(range), programs_(std::move(programs)), found_(found)
+runtime_search::runtime_search(launch_system& system, int wanted_bits, const java_range& range, java_runtime* found)
+    : system_(system), wanted_bits_(wanted_bits), range_(range), found_(found),
+      program_(java_program_name(system.kind())), program_u8_(u8(program_))
 {
 }
 
@@ -81,10 +81,7 @@ bool runtime_search::take(const std::wstring& program, const std::string& source
 
 bool runtime_search::take_home(const std::wstring& home, const std::string& source, const std::string& key_version)
 {
-    for (const auto& name : programs_)
-        if (take(home + L"\\bin\\" + name, source, key_version))
-            return true;
-    return false;
+    return take(home + L"\\bin\\" + program_, source, key_version);
 }
 
 bool runtime_search::registry_key(registry_root root, const std::wstring& key, bool x86_rule)
@@ -100,12 +97,12 @@ bool runtime_search::registry_key(registry_root root, const std::wstring& key, b
         return false;
     }
     std::vector<std::wstring> candidates =
-        x86_rule ? javaw_candidates(home) : std::vector<std::wstring>{home + L"\\bin\\javaw.exe"};
+        x86_rule ? javaw_candidates(home, program_) : std::vector<std::wstring>{home + L"\\bin\\" + program_};
     for (const std::wstring& candidate : candidates) {
         if (take(candidate, source, u8(version)))
             return true;
     }
-    note(source + ": no javaw.exe taken in the Java home \"" + u8(home) + "\"");
+    note(source + ": no " + program_u8_ + " taken in the Java home \"" + u8(home) + "\"");
     return false;
 }
 
@@ -164,9 +161,8 @@ bool runtime_search::path_folders()
         return false;
     }
     for (const auto& folder : ::path_folders(path))
-        for (const auto& name : programs_)
-            if (take(folder + L"\\" + name, "PATH folder " + u8(folder)))
-                return true;
+        if (take(folder + L"\\" + program_, "PATH folder " + u8(folder)))
+            return true;
     note("PATH: no folder holds a program taken");
     return false;
 }

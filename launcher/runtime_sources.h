@@ -18,16 +18,18 @@ std::string registry_source(registry_root root, const std::wstring& key);
 
 class runtime_search {
 public:
-    // programs: the names looked for in a bin folder or a PATH folder, in order.
-    runtime_search(launch_system& system, int wanted_bits, const java_range& range,
-                   std::vector<std::wstring> programs, java_runtime* found);
+    // Looks for the program of the launcher's kind (java_program_name).
+    runtime_search(launch_system& system, int wanted_bits, const java_range& range, java_runtime* found);
+
+    const wchar_t* program() const { return program_; }
+    const std::string& program_u8() const { return program_u8_; }
 
     // Taken when it exists, is no directory and qualifies: of the kind
     // JavaVMBits asks, of a version in the range. key_version: the version
     // the registry names it by, used when it has no release file.
     bool take(const std::wstring& program, const std::string& source, const std::string& key_version = "");
 
-    // The programs of a Java home's bin folder, in order.
+    // The program of a Java home's bin folder.
     bool take_home(const std::wstring& home, const std::string& source, const std::string& key_version = "");
 
     // CurrentVersion, then JavaHome of that version, of one key.
@@ -51,6 +53,7 @@ private:
     launch_system& system_;
     int wanted_bits_;
     java_range range_;
-    std::vector<std::wstring> programs_;
+    const wchar_t* program_;
+    std::string program_u8_;
     java_runtime* found_;
 };

@@ -3,18 +3,28 @@
 #include "command_line.h"
 #include "config.h"
 #include "launch.h"
+#include "console_io.h"
+#include "java_need.h"
 #include "launch_facts.h"
+#include "launch_log.h"
 #include "resources.h"
 #include "splash.h"
 #include "text_codes.h"
+#include "vm_start.h"
 #include "win32_handles.h"
 
 namespace {
 
 class win32_launch_system : public launch_system {
 public:
-    // With a sink, what was started and how it ended are told to it.
-    win32_launch_system(HINSTANCE module, fact_sink* sink) : module_(module), sink_(sink) {}
+    // With a sink, what was started and how it ended are told to it; with
+    // a log, the VM writes its standard output and error there.
+    win32_launch_system(HINSTANCE module, launcher_kind kind, fact_sink* sink, const launch_log* log)
+        : module_(module), kind_(kind), sink_(sink), log_(log)
+    {
+    }
+
+    launcher_kind kind() const override { return kind_; }
 
     bool is_file(const std::wstring& path) override { return win32_is_file(path); }
 
@@ -40,7 +50,11 @@ public:
 
     bool tell_need(const std::wstring& text, const std::wstring& title, const std::wstring& download_url) override
     {
-        return win32_tell_need(text, title, download_url);
+        if (kind_ != launcher_kind::console)
+            return win32_tell_need(text, title, download_url);
+        write_text(GetStdHandle(STD_ERROR_HANDLE),
+                   wide_to_utf8(title + L": " + need_console_text(text, download_url)) + "\r\n");
+        return false;
     }
 
     void open_page(const std::wstring& url) override { win32_open_page(url); }
@@ -53,23 +67,29 @@ public:
 
     bool run(const std::wstring& program, const std::wstring& command_line, int* exit_code) override
     {
-        std::wstring line = command_line;  // CreateProcessW may write to it
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
+        bool console = kind_ == launcher_kind::console;
+        vm_std_handles handles;
+        if (console) {
+            handles = own_std_handles();
+        } else if (log_) {
+            handles.output = log_->handle();
+            handles.error = log_->handle();
+        }
         PROCESS_INFORMATION started = {};
-        if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                            nullptr, nullptr, &startup, &started)) {
+        if (!start_vm_suspended(program, command_line, console, handles, &started)) {
             if (sink_)
                 sink_->fact("start", wide_to_utf8(program) + " is not a program CreateProcessW can start");
             return false;
         }
         unique_handle process(started.hProcess);
         unique_handle thread(started.hThread);
-        // Told before the wait: an application runs for long, or hangs.
+        // Told before the VM runs: an application runs for long, or hangs,
+        // and what it writes to the log comes after.
         if (sink_) {
             sink_->fact("start program", wide_to_utf8(program));
             sink_->fact("start command line", wide_to_utf8(command_line));
         }
+        ResumeThread(thread.get());
         WaitForSingleObject(process.get(), INFINITE);
         DWORD code = static_cast<DWORD>(-1);
         if (!GetExitCodeProcess(process.get(), &code))
@@ -78,52 +98,21 @@ public:
         return true;
     }
 
+    // A script must never wait on a box: the console launcher tells its
+    // standard error.
     void show_error(const char* text, const char* title) override
     {
-        MessageBoxW(nullptr, ansi_to_wide(text).c_str(), ansi_to_wide(title).c_str(), MB_OK);
+        if (kind_ == launcher_kind::console)
+            write_text(GetStdHandle(STD_ERROR_HANDLE), wide_to_utf8(ansi_to_wide(std::string(title) + ": " + text)) + "\r\n");
+        else
+            MessageBoxW(nullptr, ansi_to_wide(text).c_str(), ansi_to_wide(title).c_str(), MB_OK);
     }
 
 private:
     HINSTANCE module_;
+    launcher_kind kind_;
     fact_sink* sink_;
-};
-
-// The file named by NUV_LAUNCHER_LOG, one fact a line in UTF-8. A file that
-// cannot be written changes nothing else. Only a file on disk is written: a
-// COM port or a pipe nobody reads would block the start.
-class log_file : public fact_sink {
-public:
-    log_file()
-    {
-        std::wstring name;
-        if (!win32_environment(L"NUV_LAUNCHER_LOG", &name) || name.empty())
-            return;
-        file_ = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (is_open() && GetFileType(file_) != FILE_TYPE_DISK) {
-            CloseHandle(file_);
-            file_ = INVALID_HANDLE_VALUE;
-        }
-    }
-    ~log_file()
-    {
-        if (is_open())
-            CloseHandle(file_);
-    }
-    log_file(const log_file&) = delete;
-    log_file& operator=(const log_file&) = delete;
-
-    bool is_open() const { return file_ != INVALID_HANDLE_VALUE; }
-
-    void fact(const std::string& topic, const std::string& text) override
-    {
-        std::string line = topic + ": " + text + "\r\n";
-        DWORD written = 0;
-        WriteFile(file_, line.data(), DWORD(line.size()), &written, nullptr);
-    }
-
-private:
-    HANDLE file_ = INVALID_HANDLE_VALUE;
+    const launch_log* log_;
 };
 
 }  // namespace
@@ -216,22 +205,26 @@ bool launcher_path(HMODULE module, std::wstring* path)
     }
 }
 
-int launcher_main(HINSTANCE module)
+int launcher_main(HINSTANCE module, launcher_kind kind)
 {
+    if (kind == launcher_kind::console)
+        outlive_console_interrupts();
     const wchar_t* user_text = skip_program_name(GetCommandLineW());
     wide_text line = merged_line(module, user_text);
     std::wstring path;
     bool path_known = launcher_path(module, &path);
     const wchar_t* own_path = path_known ? path.c_str() : nullptr;
-    log_file log;
+    launch_log log;
     if (!log.is_open()) {
-        win32_launch_system system(module, nullptr);
+        win32_launch_system system(module, kind, nullptr, nullptr);
         return launch_vm(line.items(), own_path, launcher_config(), system);
     }
-    win32_launch_system system(module, &log);
+    // The VM's output goes to the log from the GUI launcher only: the
+    // console launcher's VM writes where the launcher's own output goes.
+    win32_launch_system system(module, kind, &log, kind == launcher_kind::gui ? &log : nullptr);
     noting_system noting(system, log, module, launcher_config());
-    tell_copy(log, module, path_known ? wide_to_utf8(path) : std::string("(own path unknown)"), launcher_config(),
-              user_text, line);
+    tell_copy(log, module, path_known ? wide_to_utf8(path) : std::string("(own path unknown)"), kind,
+              launcher_config(), user_text, line);
     int exit_code = launch_vm(line.items(), own_path, launcher_config(), noting);
     log.fact("exit code", std::to_string(exit_code));
     return exit_code;

@@ -11,7 +11,7 @@
 #include "config.h"
 #include "launch.h"
 
-int launcher_main(HINSTANCE module);
+int launcher_main(HINSTANCE module, launcher_kind kind);
 
 // The system as the launcher reads it: files and the registry of its view.
 bool win32_is_file(const std::wstring& path);

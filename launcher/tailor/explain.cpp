@@ -11,6 +11,7 @@
 #include "java_need.h"
 #include "launch.h"
 #include "launch_facts.h"
+#include "pe_file.h"
 #include "shown_text.h"
 #include "splash.h"
 #include "resources.h"
@@ -22,10 +23,12 @@ namespace {
 // The system as it is, read-only: nothing is started and no box is shown.
 class explain_system : public launch_system, public fact_sink {
 public:
-    explain_system(explanation& out, HMODULE module, const config_table* config)
-        : out_(out), module_(module), config_(config)
+    explain_system(explanation& out, HMODULE module, const config_table* config, launcher_kind kind)
+        : out_(out), module_(module), config_(config), kind_(kind)
     {
     }
+
+    launcher_kind kind() const override { return kind_; }
 
     bool is_file(const std::wstring& path) override { return win32_is_file(path); }
 
@@ -131,7 +134,19 @@ private:
     explanation& out_;
     HMODULE module_;
     const config_table* config_;
+    launcher_kind kind_;
 };
+
+// The kind of a copy loaded as a data file: its PE headers lie as in the file.
+launcher_kind kind_of(HMODULE data_file)
+{
+    const char* base = reinterpret_cast<const char*>(reinterpret_cast<ULONG_PTR>(data_file) & ~ULONG_PTR(3));
+    MEMORY_BASIC_INFORMATION region = {};
+    if (!VirtualQuery(base, &region, sizeof region) || region.RegionSize < 0x40)
+        return launcher_kind::gui;
+    std::string headers(base, region.RegionSize < 4096 ? region.RegionSize : 4096);
+    return pe_subsystem(headers) == IMAGE_SUBSYSTEM_WINDOWS_CUI ? launcher_kind::console : launcher_kind::gui;
+}
 
 // ASCII: every other UTF-16 unit of the UTF-8 text as a \u escape.
 std::string json_string(const std::string& text)
@@ -200,11 +215,13 @@ bool explain_copy(const std::wstring& copy, const wchar_t* user_text, explanatio
     }
     std::optional<config_table> config = module_config(module);
     const config_table* table = config ? &*config : nullptr;
-    explain_system system(out, module, table);
+    launcher_kind kind = kind_of(module);
+    out.kind = kind == launcher_kind::console ? "console" : "GUI";
+    explain_system system(out, module, table, kind);
     noting_system noting(system, system, module, table);
     wide_text line = merged_line(module, user_text);
-    tell_copy(system, module, wide_to_utf8(path_known ? full : copy + L" (full path unknown)"), table, user_text,
-              line);
+    tell_copy(system, module, wide_to_utf8(path_known ? full : copy + L" (full path unknown)"), kind, table,
+              user_text, line);
     if (table) {
         out.has_config = true;
         for (int i = 0; i < table->count; ++i)
@@ -253,6 +270,7 @@ std::string explanation_json(const explanation& e)
     std::string out = "{\n  \"route\": " + json_string(e.route()) + ",\n";
     out += "  \"program\": " + json_or_null(e.program) + ",\n";
     out += "  \"command_line\": " + json_or_null(e.command_line) + ",\n";
+    out += "  \"kind\": " + json_string(e.kind) + ",\n";
     out += "  \"java_runtime\": ";
     if (e.java_found)
         out += "{\"program\": " + json_string(wide_to_utf8(e.java.javaw)) + ", \"source\": " + json_string(e.java.source) +

@@ -15,6 +15,7 @@ struct explain_fact {
 
 struct explanation {
     std::vector<explain_fact> facts;
+    std::string kind;          // "GUI" or "console": the launcher the copy is made of
     bool would_start = false;  // else a message box ends the run
     std::string program, command_line;
     std::string message_title, message_text;

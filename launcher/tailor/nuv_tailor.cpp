@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console_io.h"
 #include "explain.h"
 #include "pe_file.h"
 #include "pe_resources.h"
 #include "shown_text.h"
 #include "tailoring.h"
-#include "text_codes.h"
 
 bool read_bytes(const std::string& path, std::string& bytes, std::string& error)
 {
@@ -148,22 +148,6 @@ int write(const write_request& r)
     return 0;
 }
 
-// UTF-8 text to standard output: to a console as its characters, to a file
-// or pipe as the bytes.
-void put_text(const std::string& text)
-{
-    std::fflush(stdout);
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    if (out != INVALID_HANDLE_VALUE && out && GetConsoleMode(out, &mode)) {
-        std::wstring wide = utf8_to_wide(text);
-        DWORD written = 0;
-        WriteConsoleW(out, wide.data(), DWORD(wide.size()), &written, nullptr);
-        return;
-    }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 // ARGS are passed on as the copy would get them: the rest of this program's
 // command line, unchanged.
 int explain(const arguments& args)
@@ -182,7 +166,8 @@ int explain(const arguments& args)
     std::string error;
     if (!explain_copy(copy, user_text, e, error))
         throw failure{"cannot read " + error};
-    put_text(json ? explanation_json(e) : explanation_text(e));
+    std::fflush(stdout);
+    write_text(GetStdHandle(STD_OUTPUT_HANDLE), json ? explanation_json(e) : explanation_text(e));
     return e.would_start ? 0 : 2;
 }
 

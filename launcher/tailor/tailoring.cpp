@@ -101,7 +101,8 @@ std::string open_copy(const std::string& path, std::vector<resource_item>& items
 int list_copy(const std::string& path)
 {
     std::vector<resource_item> items;
-    open_copy(path, items);
+    std::string image = open_copy(path, items);
+    std::printf("kind: %s launcher\n", launcher_kind_text(pe_subsystem(image)));
     std::fputs(listing(items).c_str(), stdout);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Choosing and starting the VM, against a system of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -15,6 +16,8 @@ std::wstring w(const std::string& text) { return utf8_to_wide(text); }
 
 class fake_system : public launch_system {
 public:
+    launcher_kind kind() const override { return launcher; }
+
     bool is_file(const std::wstring& path) override { return files.count(u8(path)) > 0; }
 
     bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
@@ -76,6 +79,7 @@ public:
         return false;
     }
     void open_page(const std::wstring& url) override { events.push_back("open " + u8(url)); }
+    void note(const char* topic, const std::string& fact) override { notes.push_back(topic + (": " + fact)); }
 
     void install_java(const std::string& home)
     {
@@ -90,7 +94,9 @@ public:
     std::map<std::string, std::string> variables;
     std::set<std::string> unstartable;
     std::vector<std::string> events;
+    std::vector<std::string> notes;
     int vm_exit_code = 7;
+    launcher_kind launcher = launcher_kind::gui;
 };
 
 config_table config(const std::string& text) { return parse_config(text.data(), text.size()); }
@@ -393,6 +399,62 @@ TEST(JavaSearch, X86RuleWithBits)
         java_runtime found;
         ASSERT_TRUE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found)) << bits;
         EXPECT_EQ(std::string(bits) == "JavaVMBits=64" ? plain : x86, u8(found.javaw)) << bits;
+    }
+}
+
+// An empty JAVA_HOME names no home: not the root of the current drive.
+TEST(JavaSearch, EmptyJavaHomeIsNotSet)
+{
+    fake_system system;
+    system.variables["JAVA_HOME"] = "";
+    system.files = {"\\bin\\javaw.exe"};
+    config_table table = config("");
+    java_runtime found;
+    EXPECT_FALSE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found)) << u8(found.javaw);
+    EXPECT_NE(system.notes.end(), std::find(system.notes.begin(), system.notes.end(), "java search: JAVA_HOME: not set"));
+}
+
+// The console launcher takes java.exe at every step of the search; a home
+// holding javaw.exe alone does not qualify.
+TEST(ConsoleSearch, EveryStepTakesJavaExe)
+{
+    const char* configs[] = {dir_config, "JavaRuntimeDir=D:\\Runtimes\\jre"};
+    for (const auto& source : source_javaw) {
+        const char* text = source.first == "absolute dir" ? configs[1] : configs[0];
+        config_table table = config(text);
+        fake_system system;
+        system.launcher = launcher_kind::console;
+        install_source(system, source.first);
+        java_runtime found;
+        EXPECT_FALSE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found))
+            << source.first << ": took " << u8(found.javaw);
+        std::string java = source.second.substr(0, source.second.size() - 9) + "java.exe";
+        system.files.insert(java);
+        ASSERT_TRUE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found)) << source.first;
+        EXPECT_EQ(java, u8(found.javaw)) << source.first;
+    }
+}
+
+TEST(ConsoleSearch, NativeVmNuvExeFirst)
+{
+    fake_system system;
+    system.launcher = launcher_kind::console;
+    system.files = {"C:\\Apps\\Zorbit\\nuvw.exe", "C:\\Apps\\Zorbit\\nuv.exe"};
+    EXPECT_EQ(7, launch_vm(L"a", launcher_path, nullptr, system));
+    EXPECT_EQ((events{"splash", "run C:\\Apps\\Zorbit\\nuv.exe | C:\\Apps\\Zorbit\\nuv.exe a"}), system.events);
+
+    for (const char* value : {"\"C:\\Nuv\\nuvw.exe\"", "C:\\Nuv\\nuv.exe"}) {
+        fake_system installed;
+        installed.launcher = launcher_kind::console;
+        installed.registry["HKCR\\NuvFile10\\DLL\\"] = value;
+        installed.files = {"C:\\Nuv\\nuvw.exe", "C:\\Nuv\\nuv.exe"};
+        EXPECT_EQ(7, launch_vm(L"", launcher_path, nullptr, installed));
+        EXPECT_EQ((events{"splash", "run C:\\Nuv\\nuv.exe | C:\\Nuv\\nuv.exe"}), installed.events) << value;
+        // Without the console program, the GUI one.
+        installed.files = {"C:\\Nuv\\nuvw.exe"};
+        installed.events.clear();
+        EXPECT_EQ(7, launch_vm(L"", launcher_path, nullptr, installed));
+        EXPECT_EQ((events{"splash", "run C:\\Nuv\\nuvw.exe | C:\\Nuv\\nuvw.exe"}), installed.events) << value;
     }
 }
 
