@@ -98,7 +98,7 @@ std::wstring need_box_text(const std::wstring& text, const std::wstring& downloa
 
 std::wstring need_console_text(const std::wstring& text, const std::wstring& download_url)
 {
-    return download_url.empty() ? text : text + L"\nDownload page: " + download_url;
+    return download_url.empty() ? text : text + L"\r\nDownload page: " + download_url;
 }
 
 std::wstring need_title(const std::wstring& product_name, const std::wstring& base_name)

@@ -260,7 +260,7 @@ TEST(JavaNeed, Texts)
     }
     EXPECT_EQ(L"A.\n\nOpen the download page?", need_box_text(L"A.", L"https://adoptium.net/"));
     EXPECT_EQ(L"A.", need_box_text(L"A.", L""));
-    EXPECT_EQ(L"A.\nDownload page: https://adoptium.net/", need_console_text(L"A.", L"https://adoptium.net/"));
+    EXPECT_EQ(L"A.\r\nDownload page: https://adoptium.net/", need_console_text(L"A.", L"https://adoptium.net/"));
     EXPECT_EQ(L"A.", need_console_text(L"A.", L""));
     config_table url = parse_config("JavaDownloadUrl=https://adoptium.net/", 37);
     EXPECT_EQ("https://adoptium.net/", java_need_of(&url, 0).download_url);

@@ -90,6 +90,8 @@ public:
 
     std::wstring product_name() override { return product; }
 
+    launcher_kind kind() const override { return launcher; }
+
     void show_splash() override {}
 
     bool run(const std::wstring& program, const std::wstring& command_line, int* exit_code) override
@@ -122,6 +124,7 @@ public:
     std::map<std::wstring, std::string> texts;
     std::map<std::wstring, std::wstring> links;
     std::wstring product = L"nuv";
+    launcher_kind launcher = launcher_kind::gui;
     bool answer_yes = false;
     std::vector<std::wstring> events;
     std::vector<java_candidate> candidates;
@@ -369,6 +372,24 @@ TEST(RuntimeSources, EveryCandidateIsToldWithItsVerdict)
                   "PATH folder C:\\J\\3\\bin | C:\\J\\3\\bin\\javaw.exe | 17.0.9 | 64 | taken"}),
               told);
     EXPECT_EQ("17.0.9", found.version);
+}
+
+// The console launcher takes java.exe at every new source.
+TEST(RuntimeSources, ConsoleLauncherTakesJavaExe)
+{
+    stand_in_system system;
+    system.launcher = launcher_kind::console;
+    place(system, "zulu64 21", 0);  // javaw.exe only
+    place(system, "path -", 1);      // javaw.exe only
+    place(system, "path -", 2);
+    system.files.insert(L"C:\\J\\2\\bin\\java.exe");
+    config_table table = parse_config("", 0);
+    java_runtime found;
+    ASSERT_TRUE(find_java_runtime(&table, split_launcher_path(w(launcher_path)), system, &found));
+    EXPECT_EQ(L"C:\\J\\2\\bin\\java.exe", found.javaw);
+    system.files.insert(L"C:\\J\\0\\bin\\java.exe");
+    ASSERT_TRUE(find_java_runtime(&table, split_launcher_path(w(launcher_path)), system, &found));
+    EXPECT_EQ(L"C:\\J\\0\\bin\\java.exe", found.javaw);
 }
 
 // What the user is told when no runtime qualified and no VM started.
