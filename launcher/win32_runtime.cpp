@@ -111,10 +111,5 @@ void win32_open_page(const std::wstring& url)
     info.lpVerb = L"open";
     info.lpFile = url.c_str();
     info.nShow = SW_SHOWNORMAL;
-    // The launcher's own folder as the handler's: Wine cannot start it in none.
-    wchar_t here[MAX_PATH];
-    DWORD length = GetCurrentDirectoryW(MAX_PATH, here);
-    if (length > 0 && length < MAX_PATH)
-        info.lpDirectory = here;
     ShellExecuteExW(&info);
 }

@@ -206,8 +206,6 @@ placed place(stand_in_system& s, const std::string& spec, int n)
         std::wstring link = L"C:\\javapath" + std::to_wstring(n) + L"\\javaw.exe";
         s.files.insert(link);
         s.links[link] = program;
-        s.files.erase(program);
-        s.files.insert(program);
         std::wstring& path = s.variables[L"PATH"];
         path += (path.empty() ? L"" : L";") + link.substr(0, link.size() - 10);
     } else {
