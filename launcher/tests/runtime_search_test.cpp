@@ -221,6 +221,10 @@ TEST_F(RuntimeSearch, PathFolderAndALinkOnIt)
               json.find("\"java_runtime\": {\"program\": " + json_text(program) + ", \"source\": " +
                         json_text("PATH folder " + link_folder) + ", \"bits\": 64, \"version\": \"17.0.9\"}"))
         << json;
+    // Followed to its target, in the plain drive form.
+    EXPECT_NE(std::string::npos, json.find("{\"topic\": \"link\", \"fact\": " +
+                                           json_text(program + " leads to " + target + "\\bin\\javaw.exe") + "}"))
+        << json;
     EXPECT_EQ(0u, run(L"a"));
     vm_record record = read_vm_record(program);
     ASSERT_TRUE(record.found) << json;
