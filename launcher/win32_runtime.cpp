@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "desktop_calls.h"
 #include "java_need.h"
 #include "launch_facts.h"
 #include "win32_handles.h"
@@ -97,19 +98,27 @@ std::wstring win32_final_path(const std::wstring& path)
 bool win32_tell_need(const std::wstring& text, const std::wstring& title, const std::wstring& url)
 {
     if (url.empty()) {
-        MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK);
+        desktop().MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK);
         return false;
     }
-    return MessageBoxW(nullptr, need_box_text(text, url).c_str(), title.c_str(), MB_YESNO) == IDYES;
+    return desktop().MessageBoxW(nullptr, need_box_text(text, url).c_str(), title.c_str(), MB_YESNO) == IDYES;
 }
 
 void win32_open_page(const std::wstring& url)
 {
+    // Loaded here: shell32 brings user32 with it, which a start that shows
+    // nothing does without.
+    HMODULE shell32 = LoadLibraryW(L"shell32.dll");
+    auto execute = shell32 ? reinterpret_cast<decltype(&ShellExecuteExW)>(
+                                 reinterpret_cast<void*>(GetProcAddress(shell32, "ShellExecuteExW")))
+                           : nullptr;
+    if (!execute)
+        return;
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"open";
     info.lpFile = url.c_str();
     info.nShow = SW_SHOWNORMAL;
-    ShellExecuteExW(&info);
+    execute(&info);
 }
