@@ -4,6 +4,7 @@
 // exactly the line they started before.
 #include <gtest/gtest.h>
 
+#include "bmp_maker.h"
 #include "rig/launcher_rig.h"
 
 #include <cstdio>
@@ -222,13 +223,17 @@ TEST_F(LauncherWide, ExplainTellsTheWideFacts)
     temp_folder users(user_name, "C:\\users");
     install_acme(users.path() + "\\Acme");
     std::string copy = folder + "\\Acme.exe";
-    ASSERT_TRUE(add_resource(copy, "Text", "CONFIG", "UseJavaVM=true|JavaRuntimeDir=runtime|JavaVMParameters=-Dc=\x80"));
+    ASSERT_TRUE(add_resource(copy, "Text", "CONFIG",
+                             "UseJavaVM=true|JavaRuntimeDir=runtime|JavaVMParameters=-Dc=\x80|"
+                             "SplashScreenTitle=Caf\xe9|SplashScreen=8x6;TINY"));
+    ASSERT_TRUE(add_resource(copy, "SplashScreen", "TINY", make_bmp(bmp_spec())));
     temp_folder out;
     std::string json = explain_output({L"explain", L"--json", from_utf8(copy), L"\u00e9", L"\U0001F600"}, out / "explain.json");
     for (unsigned char c : json)
         ASSERT_LT(c, 0x80u) << json;
     for (const char* escaped : {"\\u0141ukasz W\\u0105s \\u65e5\\u672c", "-Dc=\\u20ac", "\\u00e9\\\" \\\"\\ud83d\\ude00",
-                                "{\"key\": \"JavaVMParameters\", \"value\": \"-Dc=\\u20ac\"}"})
+                                "{\"key\": \"JavaVMParameters\", \"value\": \"-Dc=\\u20ac\"}",
+                                "\"shown\": true, \"title\": \"Caf\\u00e9\""})
         EXPECT_NE(std::string::npos, json.find(escaped)) << escaped << " in\n" << json;
 
     std::string text = explain_output({L"explain", from_utf8(copy), L"\u00e9"}, out / "explain.txt");
