@@ -45,7 +45,8 @@ const std::vector<std::string>& known_config_keys()
 {
     static const std::vector<std::string> keys = {"UseJavaVM",         "JavaVMParameters", "UseNativeVM",
                                                   "SplashScreenTitle", "SplashScreen",     "JavaRuntimeDir",
-                                                  "JavaVMBits"};
+                                                  "JavaVMBits",        "JavaMinVersion",   "JavaMaxVersion",
+                                                  "JavaDownloadUrl"};
     return keys;
 }
 

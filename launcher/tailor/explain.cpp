@@ -9,6 +9,7 @@
 #include "config.h"
 #include "config_check.h"
 #include "install_check.h"
+#include "java_need.h"
 #include "launch.h"
 #include "launch_facts.h"
 #include "pe_file.h"
@@ -94,6 +95,32 @@ public:
         out_.message_title = title;
         out_.message_text = text;
     }
+
+    bool registry_subkeys(registry_root root, const std::wstring& key, std::vector<std::wstring>* names) override
+    {
+        return win32_registry_subkeys(root, key, names);
+    }
+
+    bool read_text_file(const std::wstring& path, std::string* text) override
+    {
+        return win32_read_text_file(path, text);
+    }
+
+    std::wstring final_path(const std::wstring& path) override { return win32_final_path(path); }
+
+    std::wstring product_name() override { return module_product_name(module_); }
+
+    // The box is not shown, and the page not opened.
+    bool tell_need(const std::wstring& text, const std::wstring& title, const std::wstring& download_url) override
+    {
+        out_.message_title = wide_to_utf8(title);
+        out_.message_text = wide_to_utf8(need_box_text(text, download_url));
+        return false;
+    }
+
+    void open_page(const std::wstring& url) override { (void)url; }
+
+    void java_candidate_seen(const java_candidate& candidate) override { out_.candidates.push_back(candidate); }
 
     void found_java_runtime(const java_runtime& runtime) override
     {
@@ -317,7 +344,8 @@ std::string explanation_json(const explanation& e)
     out += "  \"java_runtime\": ";
     if (e.java_found)
         out += "{\"program\": " + json_string(wide_to_utf8(e.java.javaw)) + ", \"source\": " + json_string(e.java.source) +
-               ", \"bits\": " + std::to_string(e.java.bits) + "},\n";
+               ", \"bits\": " + std::to_string(e.java.bits) + ", \"version\": " + json_or_null(e.java.version) +
+               "},\n";
     else
         out += "null,\n";
     std::vector<std::string> warnings;
@@ -325,6 +353,14 @@ std::string explanation_json(const explanation& e)
         if (f.topic == "warning")
             warnings.push_back(f.text);
     out += "  \"warnings\": " + json_list(warnings) + ",\n";
+    out += "  \"candidates\": [";
+    for (size_t i = 0; i < e.candidates.size(); ++i) {
+        const java_candidate& c = e.candidates[i];
+        out += std::string(i ? ",\n    " : "\n    ") + "{\"source\": " + json_string(c.source) + ", \"program\": " +
+               json_string(wide_to_utf8(c.program)) + ", \"version\": " + json_or_null(c.version) +
+               ", \"bits\": " + std::to_string(c.bits) + ", \"verdict\": " + json_string(c.verdict) + "}";
+    }
+    out += e.candidates.empty() ? "],\n" : "\n  ],\n";
     out += "  \"jar\": " + json_or_null(e.jar) + ",\n";
     out += "  \"native_vm\": " + json_or_null(e.native_vm) + ",\n";
     out += "  \"vm_options\": ";

@@ -21,6 +21,7 @@ struct explanation {
     std::string message_title, message_text;
     bool java_found = false;  // the Java runtime the search took, if it ran and found one
     java_runtime java;
+    std::vector<java_candidate> candidates;  // every program the Java search found, in order
     std::string jar;        // of a ready Java route
     std::string native_vm;  // the native VM chosen, if the run came to it
     // The options file of the VM's command line, when the run came to one.

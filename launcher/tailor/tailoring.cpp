@@ -8,6 +8,7 @@
 #include "config.h"
 #include "config_check.h"
 #include "icon_file.h"
+#include "java_need.h"
 #include "manifest_text.h"
 #include "pe_file.h"
 #include "shown_text.h"
@@ -289,6 +290,9 @@ resource_set plan_write(const write_request& r, const std::string& source_image,
             if (table.keys[i] == "JavaRuntimeDir" && table.values[i].empty())
                 throw failure{entry + ": JavaRuntimeDir needs a folder after ="};
         }
+        std::string java_fault = java_config_fault(table);
+        if (!java_fault.empty())
+            throw failure{"CONFIG: " + java_fault};
         wanted[{"TEXT", "CONFIG"}] = *r.config;
     }
     std::vector<std::string> warnings;

@@ -86,6 +86,17 @@ public:
         events.push_back(std::string("error ") + title + ": " + text);
     }
 
+    // Nothing of what only the newer sources read.
+    bool registry_subkeys(registry_root, const std::wstring&, std::vector<std::wstring>*) override { return false; }
+    bool read_text_file(const std::wstring&, std::string*) override { return false; }
+    std::wstring final_path(const std::wstring& path) override { return path; }
+    std::wstring product_name() override { return L""; }
+    bool tell_need(const std::wstring& text, const std::wstring& title, const std::wstring&) override
+    {
+        events.push_back("need " + u8(title) + ": " + u8(text));
+        return false;
+    }
+    void open_page(const std::wstring& url) override { events.push_back("open " + u8(url)); }
     void note(const char* topic, const std::string& fact) override { notes.push_back(topic + (": " + fact)); }
 
     void found_vm_options(const vm_options_outcome& outcome) override { vm_options.push_back(outcome); }

@@ -352,6 +352,15 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         {{"write", bare, out, "--config", "UseJavaVM=true|JavaRuntimeDir="},
          "CONFIG entry 2 (\"JavaRuntimeDir\"): JavaRuntimeDir needs a folder after ="},
         {{"write", bare, out, "--config", "JavaRuntimeDir"}, "JavaRuntimeDir needs a folder after ="},
+        {{"write", bare, out, "--config", "UseJavaVM=true|JavaMinVersion=17+"},
+         "CONFIG: JavaMinVersion \"17+\" is no version: give numbers joined by dots, such as 17, 17.0.2, 1.8 or "
+         "1.8.0_292"},
+        {{"write", bare, out, "--config", "JavaMaxVersion=latest"}, "JavaMaxVersion \"latest\" is no version"},
+        {{"write", bare, out, "--config", "JavaMinVersion=21|JavaMaxVersion=17"},
+         "CONFIG: JavaMinVersion 21 is above JavaMaxVersion 17: no version would qualify"},
+        {{"write", bare, out, "--config", "JavaDownloadUrl=ftp://example.com/java"},
+         "CONFIG: JavaDownloadUrl \"ftp://example.com/java\" is no web page"},
+        {{"write", bare, out, "--config", "JavaDownloadUrl=C:\\setup.exe"}, "is no web page"},
         {{"write", bare, out, "--config", "SplashScreen=640x480;GHOST", "--splash", "SMALL", good},
          "names the bitmap GHOST, which is not given"},
         {{"write", bare, out, "--config", "SplashScreen=640x480"},
@@ -818,7 +827,7 @@ TEST_F(NuvTailor, ExplainNamesTheRuntimeAndWarnsOfA32BitOne)
         for (char c : javaw)
             escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
         EXPECT_NE(std::string::npos, json.output.find("\"java_runtime\": {\"program\": \"" + escaped +
-                                                      "\", \"source\": \"JavaRuntimeDir\", \"bits\": 32},"))
+                                                      "\", \"source\": \"JavaRuntimeDir\", \"bits\": 32, \"version\": null},"))
             << json.output;
         EXPECT_NE(std::string::npos, json.output.find("\"warnings\": [\"the Java runtime " + escaped + " is a 32-bit"))
             << json.output;
