@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     end_line();
     std::string resource = version_resource(strings);
-    // A length field is 16 bits: larger resources are another check's matter.
-    if (resource.size() > 0xffff)
+    // A length field is 16 bits: strings that do not fit are another check's matter.
+    if (resource.empty() || resource.size() > 0xffff)
         return 0;
     version_contents back;
     fuzz_check(read_version_resource(resource, back), "a resource made is not read back");
