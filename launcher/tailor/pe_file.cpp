@@ -355,8 +355,10 @@ std::string resource_section(const type_map& types, uint32_t rva)
                 put32(dirs, l.first), put32(dirs, uint32_t(entries_at + entries.size()));
                 put32(entries, uint32_t(rva + data_at + data.size())), put32(entries, uint32_t(l.second->size()));
                 put32(entries, 0), put32(entries, 0);
+                // Empty data too gets bytes of its own: at the section's end it
+                // would lie outside it.
                 data += *l.second;
-                data.resize(align_up(data.size(), 8), '\0');
+                data.resize(align_up(data.size() + l.second->empty(), 8), '\0');
             }
         }
     std::string out = dirs + strings;

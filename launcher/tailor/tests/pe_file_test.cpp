@@ -141,6 +141,16 @@ void test_data_entries(const std::string& path, const std::string& seed)
     for (size_t e : entries)
         check(get32(copy, e) % 8 == 0, path + ": data at RVA " + std::to_string(get32(copy, e)) + ", not on 8 bytes");
 
+    // Empty data last, wherever the section's end falls: inside the section.
+    for (uint32_t n = 0; n <= headers_of(seed).file_alignment; n += 8) {
+        std::vector<resource_item> back, with_empty = {{"TEXT", "A", 0, std::string(n, 'a')}, {"TEXT", "Z", 0, ""}};
+        std::string error = write_pe_resources(seed, with_empty, copy);
+        if (error.empty())
+            error = read_pe_resources(copy, back);
+        check(error.empty() && back.size() == 2, path + ": an empty resource after " + std::to_string(n) +
+                                                     " bytes: " + error);
+    }
+
     // Two entries at one blob larger than half the file: more data than the file holds.
     std::vector<resource_item> two = {{"TEXT", "BIG", 0, std::string(seed.size() + 4096, 'x')},
                                       {"TEXT", "SMALL", 0, "s"}};
