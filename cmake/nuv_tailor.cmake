@@ -8,9 +8,12 @@
 #     [SPLASH name file [name file ...]]
 #     [ICON file.ico]
 #     [VERSION KEY=VALUE [KEY=VALUE ...]]
-#     [OUTPUT_DIR dir])
+#     [OUTPUT_DIR dir]
+#     [CONSOLE])
 #
-# makes <target>.exe, a 32-bit GUI program with the launcher's manifest. The
+# makes <target>.exe, a 32-bit GUI program with the launcher's manifest
+# (with CONSOLE, the console launcher: a console program starting java.exe
+# or nuv.exe in its console). The
 # texts become resources of type "Text" named "LaunchLine" (or "CommandLine")
 # and "CONFIG" holding exactly the bytes given (no terminator); each SPLASH
 # file becomes a resource of type "SplashScreen" under its name; the ICON
@@ -48,6 +51,7 @@ macro(_nuv_tailor_parse prefix)
   set(${prefix}_HAVE_CONFIG FALSE)
   set(${prefix}_HAVE_OUTPUT_DIR FALSE)
   set(${prefix}_HAVE_ICON FALSE)
+  set(${prefix}_CONSOLE FALSE)
   set(${prefix}_SPLASH_NAMES "")
   set(${prefix}_SPLASH_FILES "")
   set(${prefix}_VERSION_COUNT 0)  # entries in ${prefix}_VERSION_<n>: a list would split them
@@ -66,6 +70,9 @@ macro(_nuv_tailor_parse prefix)
       endif()
       set(${prefix}_${_arg} "${ARGV${_i}}")
       set(${prefix}_HAVE_${_arg} TRUE)
+      set(_mode "")
+    elseif(_arg STREQUAL "CONSOLE")
+      set(${prefix}_CONSOLE TRUE)
       set(_mode "")
     elseif(_arg STREQUAL "SPLASH" OR _arg STREQUAL "VERSION")
       set(_mode ${_arg})
@@ -125,8 +132,9 @@ endmacro()
 # 0; text that is not one to four numbers of 0-65535 gives "0,0,0,0".
 function(_nuv_fixed_version text out)
   set(result 0,0,0,0)
-  if(text MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
-    string(REPLACE "." ";" parts "${text}")
+  # The leading numbers only, as nuv-tailor reads them ("1.0.0-SNAPSHOT").
+  if(text MATCHES "^([0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?)([^.0-9].*|\\.[^0-9].*|\\.)?$")
+    string(REPLACE "." ";" parts "${CMAKE_MATCH_1}")
     set(result "")
     foreach(p IN LISTS parts)
       string(REGEX REPLACE "^0+([0-9])" "\\1" p "${p}")
@@ -272,9 +280,14 @@ endfunction()
 macro(_nuv_launcher_version prefix)
   set(${prefix}_VERSION_COUNT 0)
   set(${prefix}_VERSION_KEYS "")
-  foreach(_entry "ProductName=nuv" "ProductVersion=${NUV_VERSION}" "FileVersion=${NUV_VERSION}"
-                 "FileDescription=nuv launcher: starts a nuv application" "InternalName=launcher"
-                 "OriginalFilename=launcher.exe")
+  if(${prefix}_CONSOLE)
+    set(_own "FileDescription=nuv console launcher: starts a nuv command-line application"
+      "InternalName=launcher-console" "OriginalFilename=launcher-console.exe")
+  else()
+    set(_own "FileDescription=nuv launcher: starts a nuv application" "InternalName=launcher"
+      "OriginalFilename=launcher.exe")
+  endif()
+  foreach(_entry "ProductName=nuv" "ProductVersion=${NUV_VERSION}" "FileVersion=${NUV_VERSION}" ${_own})
     _nuv_version_entry(_entry ${prefix})
   endforeach()
 endmacro()
@@ -295,7 +308,12 @@ endfunction()
 function(nuv_tailored_launcher target)
   set(_nuv_argc ${ARGC})
   _nuv_tailor_parse(T)
-  add_executable(${target} WIN32 ${NUV_SOURCE_DIR}/launcher/main.cpp)
+  if(T_CONSOLE)
+    add_executable(${target} ${NUV_SOURCE_DIR}/launcher/main.cpp)
+    target_compile_definitions(${target} PRIVATE NUV_CONSOLE_LAUNCHER)
+  else()
+    add_executable(${target} WIN32 ${NUV_SOURCE_DIR}/launcher/main.cpp)
+  endif()
   target_link_libraries(${target} PRIVATE launcher_lib)
   nuv_static_runtime(${target})
   # No symbol table: a resource update moves the sections after .rsrc and

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "text_codes.h"
+
 namespace {
 
 bool is_quote(wchar_t c) { return c == L'\'' || c == L'"'; }
@@ -41,21 +43,6 @@ bool is_section_end(const wchar_t* p)
 
 }  // namespace
 
-narrow_text::narrow_text() : capacity_(100)
-{
-    data_.reserve(static_cast<size_t>(capacity_));
-}
-
-void narrow_text::append(const char* text, size_t length)
-{
-    size_t needed = data_.size() + length + 1;  // with the terminating 0
-    if (needed > static_cast<size_t>(capacity_)) {
-        capacity_ = static_cast<int32_t>((needed + 99) / 100 * 100);
-        data_.reserve(static_cast<size_t>(capacity_));
-    }
-    data_.append(text, length);
-}
-
 wide_text::wide_text() : capacity_(256)
 {
     items_.reserve(static_cast<size_t>(capacity_));
@@ -89,14 +76,11 @@ const wchar_t* skip_program_name(const wchar_t* command_line)
 
 wide_text widen_launch_line(const char* bytes, size_t size)
 {
+    size_t end = 0;
+    while (end < size && bytes[end] != '\n' && bytes[end] != '\r' && bytes[end] != 0)
+        ++end;
     wide_text line;
-    for (size_t i = 0; i < size; ++i) {
-        char b = bytes[i];
-        if (b == '\n' || b == '\r' || b == 0)
-            break;
-        // Sign extension: narrowing gives the same byte back.
-        line.append(static_cast<wchar_t>(static_cast<int16_t>(static_cast<signed char>(b))));
-    }
+    line.append(ansi_to_wide(std::string(bytes, end)));
     return line;
 }
 
@@ -135,21 +119,10 @@ wide_text merge_command_line(const wchar_t* user_text, const wide_text* launch_l
     return out;
 }
 
-narrow_text narrow_line(const wide_text& wide)
+bool next_arg_token(const wchar_t* from, arg_token* token)
 {
-    narrow_text out;
-    std::string bytes;
-    bytes.reserve(wide.str().size());
-    for (wchar_t c : wide.str())
-        bytes.push_back(static_cast<char>(c & 0xFF));
-    out.append(bytes);
-    return out;
-}
-
-bool next_arg_token(const char* from, arg_token* token)
-{
-    const char* p = from;
-    while (*p == ' ' || *p == '\t')
+    const wchar_t* p = from;
+    while (*p == L' ' || *p == L'\t')
         ++p;
     token->start = p;
     token->next = p;
@@ -158,9 +131,9 @@ bool next_arg_token(const char* from, arg_token* token)
     if (!*p)
         return false;
 
-    if (*p == '\'' || *p == '"') {
-        char quote = *p++;
-        const char* start = p;
+    if (is_quote(*p)) {
+        wchar_t quote = *p++;
+        const wchar_t* start = p;
         while (*p && *p != quote)
             ++p;
         token->start = start;
@@ -170,15 +143,15 @@ bool next_arg_token(const char* from, arg_token* token)
         return true;
     }
 
-    const char* start = p;
-    char quote = 0;
+    const wchar_t* start = p;
+    wchar_t quote = 0;
     for (; *p; ++p) {
         if (quote) {
             if (*p == quote)
                 quote = 0;
-        } else if (*p == ' ' || *p == '\t') {
+        } else if (*p == L' ' || *p == L'\t') {
             break;
-        } else if (*p == '\'' || *p == '"') {
+        } else if (is_quote(*p)) {
             quote = *p;
         }
     }
@@ -188,37 +161,35 @@ bool next_arg_token(const char* from, arg_token* token)
     return true;
 }
 
-std::string folder_prefix(const std::string& path)
+std::wstring folder_prefix(const std::wstring& path)
 {
-    size_t cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    size_t cut = path.find_last_of(L"\\:");
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
 }
 
-narrow_text rebuild_arguments(const char* line, const char* launcher_path,
-                              const std::function<bool(const std::string&)>& is_file)
+std::wstring rebuild_arguments(const wchar_t* line, const wchar_t* launcher_path,
+                               const std::function<bool(const std::wstring&)>& is_file)
 {
-    narrow_text out;
+    std::wstring out;
     arg_token token;
     bool first = true;
-    for (const char* p = line; next_arg_token(p, &token); p = token.next) {
+    for (const wchar_t* p = line; next_arg_token(p, &token); p = token.next) {
         if (!first)
-            out.append(' ');
+            out += L' ';
         first = false;
-        std::string text(token.start, static_cast<size_t>(token.length));
-        if (launcher_path && text.size() > 4 && text.compare(text.size() - 4, 4, ".nuv") == 0) {
-            std::string full = folder_prefix(launcher_path) + text;
+        std::wstring text(token.start, static_cast<size_t>(token.length));
+        if (launcher_path && text.size() > 4 && text.compare(text.size() - 4, 4, L".nuv") == 0) {
+            std::wstring full = folder_prefix(launcher_path) + text;
             if (is_file(full)) {
-                out.append('"');
-                out.append(full);
-                out.append('"');
+                out += L'"' + full + L'"';
                 continue;
             }
         }
         if (token.quote)
-            out.append(token.quote);
-        out.append(text);
+            out += token.quote;
+        out += text;
         if (token.quote)
-            out.append(token.quote);
+            out += token.quote;
     }
     return out;
 }

@@ -1,29 +1,11 @@
 // The application's command line: the user's arguments merged into the
-// launch line, narrowed to 8-bit text, split and rebuilt. Pure text work.
+// launch line, split and rebuilt, all in UTF-16. Pure text work.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-// A growable 8-bit string; starts with 100 bytes and grows to the needed
-// size rounded up to a multiple of 100.
-class narrow_text {
-public:
-    narrow_text();
-    void append(const char* text, size_t length);
-    void append(const std::string& text) { append(text.data(), text.size()); }
-    void append(char c) { append(&c, 1); }
-    const char* data() const { return data_.c_str(); }
-    size_t size() const { return data_.size(); }
-    int32_t capacity() const { return capacity_; }
-    const std::string& str() const { return data_; }
-
-private:
-    std::string data_;
-    int32_t capacity_;
-};
 
 // A growable vector of 16-bit characters; starts with room for 256 and
 // doubles, or grows to the needed count when doubling is not enough.
@@ -45,17 +27,18 @@ private:
 
 // One argument found by next_arg_token.
 struct arg_token {
-    const char* start = nullptr;  // the argument's text, after an outer quote
-    const char* next = nullptr;   // where the scan resumes
-    int32_t length = 0;           // characters, without the outer quotes
-    char quote = 0;               // the outer quote character, or 0
+    const wchar_t* start = nullptr;  // the argument's text, after an outer quote
+    const wchar_t* next = nullptr;   // where the scan resumes
+    int32_t length = 0;              // UTF-16 units, without the outer quotes
+    wchar_t quote = 0;               // the outer quote character, or 0
 };
 
 // The user's text: the command line after the program name and the spaces
 // that follow it.
 const wchar_t* skip_program_name(const wchar_t* command_line);
 
-// The first line of a launch-line resource, each byte sign-extended to 16 bits.
+// The first line of a launch-line resource, decoded with the ANSI code page
+// (as CreateProcessA decoded the 8-bit line before).
 wide_text widen_launch_line(const char* bytes, size_t size);
 
 // The wide line: the user's option section ("-+ ... --"), the launch line,
@@ -63,19 +46,16 @@ wide_text widen_launch_line(const char* bytes, size_t size);
 // the user's text.
 wide_text merge_command_line(const wchar_t* user_text, const wide_text* launch_line);
 
-// Keeps the low 8 bits of each character.
-narrow_text narrow_line(const wide_text& wide);
-
 // Finds the argument that begins at or after from. False at the end of the text.
-bool next_arg_token(const char* from, arg_token* token);
+bool next_arg_token(const wchar_t* from, arg_token* token);
 
 // The argument string: the arguments of line separated by single spaces.
 // With the launcher's own path known (non-null), an argument naming a ".nuv"
 // file that is_file finds beside the launcher becomes that file's full path
 // in double quotes.
-narrow_text rebuild_arguments(const char* line, const char* launcher_path,
-                              const std::function<bool(const std::string&)>& is_file);
+std::wstring rebuild_arguments(const wchar_t* line, const wchar_t* launcher_path,
+                               const std::function<bool(const std::wstring&)>& is_file);
 
 // The path cut after its last backslash or colon: the folder with its
 // separator, or empty.
-std::string folder_prefix(const std::string& path);
+std::wstring folder_prefix(const std::wstring& path);

@@ -4,19 +4,7 @@
 
 #include <optional>
 
-#include "win32_launcher.h"
-
-std::optional<config_table> module_config(HMODULE module)
-{
-    HRSRC found = FindResourceA(module, "CONFIG", "Text");
-    if (!found)
-        return std::nullopt;
-    HGLOBAL loaded = LoadResource(module, found);
-    const void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (!bytes)
-        return std::nullopt;
-    return parse_config(static_cast<const char*>(bytes), SizeofResource(module, found));
-}
+#include "resources.h"
 
 const config_table* launcher_config()
 {

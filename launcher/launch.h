@@ -1,5 +1,6 @@
 // Choosing the VM, building its command line, starting it. The decisions and
 // the texts are plain code; the system is reached through launch_system.
+// Paths and command lines are UTF-16 throughout; facts (note) are UTF-8.
 #pragma once
 
 #include <string>
@@ -12,10 +13,18 @@
 // program, otherwise reads the 32-bit view.
 enum class registry_root { local_machine, classes_root, local_machine_64 };
 
-// A javaw.exe the search took, and where it was found.
+// The GUI launcher starts javaw.exe or nuvw.exe without a console; the
+// console launcher starts java.exe or nuv.exe in its own console.
+enum class launcher_kind { gui, console };
+
+// "javaw.exe" or "java.exe": the program of a Java home a launcher takes.
+const wchar_t* java_program_name(launcher_kind kind);
+
+// A javaw.exe (java.exe for the console launcher) the search took, and where
+// it was found.
 struct java_runtime {
-    std::string javaw;
-    std::string source;  // "JavaRuntimeDir", a registry key and its view, or "JAVA_HOME"
+    std::wstring javaw;
+    std::string source;  // "JavaRuntimeDir", a registry key and its view, or "JAVA_HOME" (UTF-8)
     int bits = 0;        // as launch_system::program_bits gives it
 };
 
@@ -23,52 +32,55 @@ struct java_runtime {
 class launch_system {
 public:
     virtual ~launch_system() = default;
+    // Which launcher runs: what it starts and how.
+    virtual launcher_kind kind() const { return launcher_kind::gui; }
     // An existing file that is not a directory.
-    virtual bool is_file(const std::string& path) = 0;
-    // A value (null: the default value) of a key, at most 260 bytes; false
-    // when the key cannot be opened or the value read.
-    virtual bool read_registry(registry_root root, const std::string& key, const char* value,
-                               std::string* text) = 0;
+    virtual bool is_file(const std::wstring& path) = 0;
+    // A string value (null: the default value) of a key; false when the key
+    // cannot be opened or the value read.
+    virtual bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
+                               std::wstring* text) = 0;
     // 32 or 64 for a 32-bit or 64-bit Windows program (GetBinaryType), 0 for
     // anything else.
-    virtual int program_bits(const std::string& path) = 0;
+    virtual int program_bits(const std::wstring& path) = 0;
     // An environment variable of the launcher; false when it is not set.
-    virtual bool environment(const char* name, std::string* value) = 0;
+    virtual bool environment(const wchar_t* name, std::wstring* value) = 0;
     virtual void show_splash() = 0;
     // Starts program with command_line and waits for it; false when it
     // cannot be started.
-    virtual bool run(const std::string& program, const std::string& command_line,
+    virtual bool run(const std::wstring& program, const std::wstring& command_line,
                      int* exit_code) = 0;
     virtual void show_error(const char* text, const char* title) = 0;
-    // A decision of the run and its reason, for nuv-tailor explain and the
-    // launcher's log.
+    // A decision of the run and its reason (UTF-8), for nuv-tailor explain
+    // and the launcher's log.
     virtual void note(const char* topic, const std::string& fact) { (void)topic, (void)fact; }
     // The Java runtime the search took, told once before the route is chosen.
     virtual void found_java_runtime(const java_runtime& runtime) { (void)runtime; }
     // The nuv.jar of a Java route that is ready, and the native VM chosen.
-    virtual void found_jar(const std::string& jar) { (void)jar; }
-    virtual void found_native_vm(const std::string& path) { (void)path; }
+    virtual void found_jar(const std::wstring& jar) { (void)jar; }
+    virtual void found_native_vm(const std::wstring& path) { (void)path; }
 };
 
 // The launcher's path split at its last backslash (or, without one, its last
 // slash); all empty without a separator.
 struct launcher_path_parts {
-    std::string directory;  // without the separator
-    std::string separator;
-    std::string base_name;  // the file name without its last dot and what follows
+    std::wstring directory;  // without the separator
+    std::wstring separator;
+    std::wstring base_name;  // the file name without its last dot and what follows
 };
-launcher_path_parts split_launcher_path(const std::string& path);
+launcher_path_parts split_launcher_path(const std::wstring& path);
 
-// Where javaw.exe of a Java home is looked for, in order.
-std::vector<std::string> javaw_candidates(const std::string& java_home);
+// Where javaw.exe (or program) of a Java home is looked for, in order.
+std::vector<std::wstring> javaw_candidates(const std::wstring& java_home, const wchar_t* program = L"javaw.exe");
 
 // The javaw.exe of a JavaRuntimeDir value: below the launcher's directory
 // unless the value starts with a drive letter and a colon or with "\\".
-std::string runtime_dir_javaw(const std::string& value, const std::string& launcher_directory);
+std::wstring runtime_dir_javaw(const std::wstring& value, const std::wstring& launcher_directory,
+                               const wchar_t* program = L"javaw.exe");
 
 // A JAVA_HOME value without its surrounding double quotes and one trailing
 // backslash.
-std::string java_home_of_environment(const std::string& value);
+std::wstring java_home_of_environment(const std::wstring& value);
 
 // The Java runtime as the launcher searches for it: JavaRuntimeDir, the
 // "Java Runtime Environment" key of the 32-bit view, the JRE, JDK and "Java
@@ -79,22 +91,25 @@ bool find_java_runtime(const config_table* config, const launcher_path_parts& la
                        launch_system& system, java_runtime* found);
 
 // The default value of NuvFile10\DLL without its quotes and extension.
-std::string installed_vm_base(const std::string& value);
+std::wstring installed_vm_base(const std::wstring& value);
 
-// The native VM executables derived from installed_vm_base, in order.
-std::vector<std::string> installed_vm_candidates(const std::string& base);
+// The native VM executables derived from installed_vm_base, in order: the
+// GUI one first for the GUI launcher, the console one first for the console
+// launcher.
+std::vector<std::wstring> installed_vm_candidates(const std::wstring& base,
+                                                  launcher_kind kind = launcher_kind::gui);
 
 // The program part of a command line: quoted when it holds a space or a tab.
-std::string program_text(const std::string& path);
+std::wstring program_text(const std::wstring& path);
 
-std::string java_command_line(const std::string& javaw, const std::string& jar,
-                              const launcher_path_parts& launcher, const std::string& params,
-                              const std::string& arguments);
+std::wstring java_command_line(const std::wstring& javaw, const std::wstring& jar,
+                               const launcher_path_parts& launcher, const std::wstring& params,
+                               const std::wstring& arguments);
 
-std::string native_command_line(const std::string& executable, const std::string& arguments);
+std::wstring native_command_line(const std::wstring& executable, const std::wstring& arguments);
 
-// The whole run after the merge: line is the narrowed wide line,
-// launcher_path the launcher's own path (null when unknown). Returns the
-// process exit code: the VM's, or -1 after an error message.
-int launch_vm(const char* line, const char* launcher_path, const config_table* config,
+// The whole run after the merge: line is the wide line, launcher_path the
+// launcher's own path (null when unknown). Returns the process exit code:
+// the VM's, or -1 after an error message.
+int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_table* config,
               launch_system& system);

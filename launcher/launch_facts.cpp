@@ -8,38 +8,39 @@
 #include "splash.h"
 #include "splash_choice.h"
 #include "version_info.h"
-#include "win32_launcher.h"
+#include "resources.h"
+#include "text_codes.h"
 
-bool noting_system::is_file(const std::string& path)
+bool noting_system::is_file(const std::wstring& path)
 {
     bool found = inner_.is_file(path);
-    sink_.fact("file", path + (found ? ": found" : ": missing"));
+    sink_.fact("file", wide_to_utf8(path) + (found ? ": found" : ": missing"));
     return found;
 }
 
-bool noting_system::read_registry(registry_root root, const std::string& key, const char* value,
-                                  std::string* text)
+bool noting_system::read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
+                                  std::wstring* text)
 {
     bool ok = inner_.read_registry(root, key, value, text);
     const char* top = root == registry_root::classes_root      ? "HKEY_CLASSES_ROOT\\"
                       : root == registry_root::local_machine_64 ? "HKEY_LOCAL_MACHINE (64-bit view)\\"
                                                                 : "HKEY_LOCAL_MACHINE\\";
-    std::string name = top + key + "\\" + (value ? value : "(default)");
+    std::string name = top + wide_to_utf8(key) + "\\" + (value ? wide_to_utf8(value) : "(default)");
     sink_.fact("registry", name + (ok ? " = " + shown(*text) : ": not found"));
     return ok;
 }
 
-int noting_system::program_bits(const std::string& path)
+int noting_system::program_bits(const std::wstring& path)
 {
     int bits = inner_.program_bits(path);
-    sink_.fact("program kind", path + ": " + (bits ? std::to_string(bits) + "-bit program" : "no 32-bit or 64-bit program"));
+    sink_.fact("program kind", wide_to_utf8(path) + ": " + (bits ? std::to_string(bits) + "-bit program" : "no 32-bit or 64-bit program"));
     return bits;
 }
 
-bool noting_system::environment(const char* name, std::string* value)
+bool noting_system::environment(const wchar_t* name, std::wstring* value)
 {
     bool set = inner_.environment(name, value);
-    sink_.fact("environment", std::string(name) + (set ? " = " + shown(*value) : ": not set"));
+    sink_.fact("environment", wide_to_utf8(name) + (set ? " = " + shown(*value) : ": not set"));
     return set;
 }
 
@@ -56,7 +57,7 @@ void noting_system::show_splash()
         } else {
             const splash_entry& e = *plan.entry;
             const char* set_title = config_value(config_, "SplashScreenTitle", nullptr);
-            std::string title = set_title ? shown(set_title)
+            std::string title = set_title ? shown(ansi_to_wide(set_title))
                                           : "\"My Splash Screen\" (SplashScreenTitle is not set)";
             sink_.fact("splash", "entry chosen: " + std::to_string(e.width) + "x" + std::to_string(e.height) +
                                      ";" + e.name);
@@ -108,10 +109,12 @@ std::string product_of(HMODULE copy)
 
 }  // namespace
 
-void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, const config_table* config,
-               const wchar_t* user_text, const narrow_text& line)
+void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, launcher_kind kind,
+               const config_table* config, const wchar_t* user_text, const wide_text& line)
 {
     sink.fact("copy", copy + product_of(module));
+    sink.fact("kind", kind == launcher_kind::console ? "console launcher: starts java.exe or nuv.exe in its console"
+                                                     : "GUI launcher: starts javaw.exe or nuvw.exe without a console");
     const char* bytes = nullptr;
     size_t size = 0;
     const char* line_name = find_launch_line(module, &bytes, &size);
@@ -120,12 +123,10 @@ void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, const c
         sink.fact("config", "none");
     } else {
         for (int i = 0; i < config->count; ++i)
-            sink.fact("config", config->keys[i] + "=" + config->values[i]);
+            sink.fact("config", wide_to_utf8(ansi_to_wide(config->keys[i] + "=" + config->values[i])));
         for (const auto& w : config_warnings(*config))
             sink.fact("config warning", w);
     }
-    wide_text user;
-    user.append(user_text, wcslen(user_text));
-    sink.fact("user arguments", shown(narrow_line(user).str()));
+    sink.fact("user arguments", shown(std::wstring(user_text)));
     sink.fact("merged line", shown(line.str()));
 }

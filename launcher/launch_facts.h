@@ -11,6 +11,7 @@
 #include "config.h"
 #include "launch.h"
 
+// Facts are UTF-8.
 class fact_sink {
 public:
     virtual ~fact_sink() = default;
@@ -28,21 +29,22 @@ public:
     {
     }
 
-    bool is_file(const std::string& path) override;
-    bool read_registry(registry_root root, const std::string& key, const char* value,
-                       std::string* text) override;
-    int program_bits(const std::string& path) override;
-    bool environment(const char* name, std::string* value) override;
+    launcher_kind kind() const override { return inner_.kind(); }
+    bool is_file(const std::wstring& path) override;
+    bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
+                       std::wstring* text) override;
+    int program_bits(const std::wstring& path) override;
+    bool environment(const wchar_t* name, std::wstring* value) override;
     void show_splash() override;
-    bool run(const std::string& program, const std::string& command_line, int* exit_code) override
+    bool run(const std::wstring& program, const std::wstring& command_line, int* exit_code) override
     {
         return inner_.run(program, command_line, exit_code);
     }
     void show_error(const char* text, const char* title) override;
     void note(const char* topic, const std::string& fact) override { sink_.fact(topic, fact); }
     void found_java_runtime(const java_runtime& runtime) override { inner_.found_java_runtime(runtime); }
-    void found_jar(const std::string& jar) override { inner_.found_jar(jar); }
-    void found_native_vm(const std::string& path) override { inner_.found_native_vm(path); }
+    void found_jar(const std::wstring& jar) override { inner_.found_jar(jar); }
+    void found_native_vm(const std::wstring& path) override { inner_.found_native_vm(path); }
 
 private:
     launch_system& inner_;
@@ -51,7 +53,7 @@ private:
     const config_table* config_;
 };
 
-// The facts before the decisions: the copy, its launch line and CONFIG, the
-// user's arguments and the merged line.
-void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, const config_table* config,
-               const wchar_t* user_text, const narrow_text& line);
+// The facts before the decisions: the copy and its kind, its launch line
+// and CONFIG, the user's arguments and the merged line. copy is UTF-8.
+void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, launcher_kind kind,
+               const config_table* config, const wchar_t* user_text, const wide_text& line);

@@ -126,8 +126,10 @@ void showSplash(HINSTANCE module)
     InitializeCriticalSection(&the_splash.windowLock);
     the_splash.window = nullptr;
 
+    // Without a SplashScreen entry there is nothing to choose: the screen,
+    // which needs the desktop (under Wine, a process of its own), is not asked.
     const config_table* config = launcher_config();
-    if (!config)
+    if (!config || !config_value(config, "SplashScreen", nullptr))
         return;
     splash_plan plan = plan_splash(module, *config, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     if (!plan.shown())

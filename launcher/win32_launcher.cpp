@@ -3,50 +3,67 @@
 #include "command_line.h"
 #include "config.h"
 #include "launch.h"
+#include "console_io.h"
 #include "launch_facts.h"
+#include "launch_log.h"
+#include "resources.h"
 #include "splash.h"
+#include "text_codes.h"
+#include "vm_start.h"
 #include "win32_handles.h"
 
 namespace {
 
 class win32_launch_system : public launch_system {
 public:
-    // With a sink, what was started and how it ended are told to it.
-    win32_launch_system(HINSTANCE module, fact_sink* sink) : module_(module), sink_(sink) {}
+    // With a sink, what was started and how it ended are told to it; with
+    // a log, the VM writes its standard output and error there.
+    win32_launch_system(HINSTANCE module, launcher_kind kind, fact_sink* sink, const launch_log* log)
+        : module_(module), kind_(kind), sink_(sink), log_(log)
+    {
+    }
 
-    bool is_file(const std::string& path) override { return win32_is_file(path); }
+    launcher_kind kind() const override { return kind_; }
 
-    bool read_registry(registry_root root, const std::string& key, const char* value,
-                       std::string* text) override
+    bool is_file(const std::wstring& path) override { return win32_is_file(path); }
+
+    bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
+                       std::wstring* text) override
     {
         return win32_read_registry(root, key, value, text);
     }
 
-    int program_bits(const std::string& path) override { return win32_program_bits(path); }
+    int program_bits(const std::wstring& path) override { return win32_program_bits(path); }
 
-    bool environment(const char* name, std::string* value) override { return win32_environment(name, value); }
+    bool environment(const wchar_t* name, std::wstring* value) override { return win32_environment(name, value); }
 
     void show_splash() override { showSplash(module_); }
 
-    bool run(const std::string& program, const std::string& command_line, int* exit_code) override
+    bool run(const std::wstring& program, const std::wstring& command_line, int* exit_code) override
     {
-        std::string line = command_line;  // CreateProcessA may write to it
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
+        bool console = kind_ == launcher_kind::console;
+        vm_std_handles handles;
+        if (console) {
+            handles = own_std_handles();
+        } else if (log_) {
+            handles.output = log_->handle();
+            handles.error = log_->handle();
+        }
         PROCESS_INFORMATION started = {};
-        if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                            nullptr, nullptr, &startup, &started)) {
+        if (!start_vm_suspended(program, command_line, console, handles, &started)) {
             if (sink_)
-                sink_->fact("start", program + " is not a program CreateProcessA can start");
+                sink_->fact("start", wide_to_utf8(program) + " is not a program CreateProcessW can start");
             return false;
         }
         unique_handle process(started.hProcess);
         unique_handle thread(started.hThread);
-        // Told before the wait: an application runs for long, or hangs.
+        // Told before the VM runs: an application runs for long, or hangs,
+        // and what it writes to the log comes after.
         if (sink_) {
-            sink_->fact("start program", program);
-            sink_->fact("start command line", command_line);
+            sink_->fact("start program", wide_to_utf8(program));
+            sink_->fact("start command line", wide_to_utf8(command_line));
         }
+        ResumeThread(thread.get());
         WaitForSingleObject(process.get(), INFINITE);
         DWORD code = static_cast<DWORD>(-1);
         if (!GetExitCodeProcess(process.get(), &code))
@@ -55,118 +72,82 @@ public:
         return true;
     }
 
+    // A script must never wait on a box: the console launcher tells its
+    // standard error.
     void show_error(const char* text, const char* title) override
     {
-        MessageBoxA(nullptr, text, title, MB_OK);
+        if (kind_ == launcher_kind::console)
+            write_text(GetStdHandle(STD_ERROR_HANDLE), wide_to_utf8(ansi_to_wide(std::string(title) + ": " + text)) + "\r\n");
+        else
+            MessageBoxW(nullptr, ansi_to_wide(text).c_str(), ansi_to_wide(title).c_str(), MB_OK);
     }
 
 private:
     HINSTANCE module_;
+    launcher_kind kind_;
     fact_sink* sink_;
-};
-
-// The file named by NUV_LAUNCHER_LOG, one fact a line in the launcher's own
-// 8-bit text. A file that cannot be written changes nothing else.
-class log_file : public fact_sink {
-public:
-    log_file()
-    {
-        char name[MAX_PATH];
-        DWORD length = GetEnvironmentVariableA("NUV_LAUNCHER_LOG", name, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH)
-            return;
-        file_ = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-    }
-    ~log_file()
-    {
-        if (is_open())
-            CloseHandle(file_);
-    }
-    log_file(const log_file&) = delete;
-    log_file& operator=(const log_file&) = delete;
-
-    bool is_open() const { return file_ != INVALID_HANDLE_VALUE; }
-
-    void fact(const std::string& topic, const std::string& text) override
-    {
-        std::string line = topic + ": " + text + "\r\n";
-        DWORD written = 0;
-        WriteFile(file_, line.data(), DWORD(line.size()), &written, nullptr);
-    }
-
-private:
-    HANDLE file_ = INVALID_HANDLE_VALUE;
+    const launch_log* log_;
 };
 
 }  // namespace
 
-bool win32_is_file(const std::string& path)
+bool win32_is_file(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool win32_read_registry(registry_root root, const std::string& key, const char* value, std::string* text)
+bool win32_read_registry(registry_root root, const std::wstring& key, const wchar_t* value, std::wstring* text)
 {
     HKEY top = root == registry_root::classes_root ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE;
     REGSAM view = root == registry_root::local_machine_64 ? KEY_WOW64_64KEY : 0;
     unique_hkey opened;
-    if (RegOpenKeyExA(top, key.c_str(), 0, KEY_QUERY_VALUE | view, opened.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(top, key.c_str(), 0, KEY_QUERY_VALUE | view, opened.out()) != ERROR_SUCCESS)
         return false;
-    // One byte more than is read, so that a value stored without its
-    // terminating 0 still ends.
-    char data[261] = {};
-    DWORD size = 260;
-    if (RegQueryValueExA(opened.get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) !=
-        ERROR_SUCCESS)
-        return false;
-    data[size < 260 ? size : 260] = 0;
-    *text = data;
+    // Sized by a first query; a value that grows between the two reads is
+    // read again.
+    std::wstring data;
+    for (;;) {
+        DWORD size = 0;
+        if (RegQueryValueExW(opened.get(), value, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+            return false;
+        // One unit more than is read, so that a value stored without its
+        // terminating 0 still ends.
+        data.assign(size / sizeof(wchar_t) + 1, L'\0');
+        LONG result = RegQueryValueExW(opened.get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]),
+                                       &size);
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            return false;
+        data.resize(size / sizeof(wchar_t));
+        break;
+    }
+    *text = data.substr(0, data.find(L'\0'));
     return true;
 }
 
-int win32_program_bits(const std::string& path)
+int win32_program_bits(const std::wstring& path)
 {
     DWORD kind = 0;
-    if (!GetBinaryTypeA(path.c_str(), &kind))
+    if (!GetBinaryTypeW(path.c_str(), &kind))
         return 0;
     return kind == SCS_64BIT_BINARY ? 64 : kind == SCS_32BIT_BINARY ? 32 : 0;
 }
 
-bool win32_environment(const char* name, std::string* value)
+bool win32_environment(const wchar_t* name, std::wstring* value)
 {
-    char buffer[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA(name, buffer, MAX_PATH);
-    if (length == 0)
-        return false;
-    if (length < MAX_PATH) {
-        value->assign(buffer, length);
-        return true;
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetEnvironmentVariableW(name, &buffer[0], DWORD(buffer.size()));
+        if (length == 0)
+            return false;
+        if (length < buffer.size()) {
+            value->assign(buffer.data(), length);
+            return true;
+        }
+        buffer.assign(length, L'\0');  // the size needed, with its 0
     }
-    std::string longer(length, '\0');
-    length = GetEnvironmentVariableA(name, &longer[0], length);
-    if (length == 0 || length >= longer.size())
-        return false;
-    value->assign(longer.data(), length);
-    return true;
-}
-
-const char* find_launch_line(HMODULE module, const char** bytes, size_t* size)
-{
-    for (const char* name : {"CommandLine", "LaunchLine"}) {
-        HRSRC found = FindResourceA(module, name, "Text");
-        if (!found)
-            continue;
-        HGLOBAL loaded = LoadResource(module, found);
-        const void* data = loaded ? LockResource(loaded) : nullptr;
-        if (!data)
-            return nullptr;
-        *bytes = static_cast<const char*>(data);
-        *size = SizeofResource(module, found);
-        return name;
-    }
-    return nullptr;
 }
 
 wide_text merged_line(HMODULE module, const wchar_t* user_text)
@@ -179,33 +160,46 @@ wide_text merged_line(HMODULE module, const wchar_t* user_text)
     return merge_command_line(user_text, &launch_line);
 }
 
-bool launcher_path(HMODULE module, std::string* path)
+bool launcher_path(HMODULE module, std::wstring* path)
 {
-    char buffer[MAX_PATH];
-    DWORD length = GetModuleFileNameA(module, buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return false;
-    *path = std::string(buffer, length);
-    return true;
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        DWORD length = GetModuleFileNameW(module, &buffer[0], DWORD(buffer.size()));
+        if (length == 0)
+            return false;
+        // A cut name fills the buffer (and says so, where the system tells).
+        if (length < buffer.size() && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+            path->assign(buffer.data(), length);
+            return true;
+        }
+        if (buffer.size() >= 32768)
+            return false;
+        buffer.assign(buffer.size() * 2, L'\0');
+    }
 }
 
-int launcher_main(HINSTANCE module)
+int launcher_main(HINSTANCE module, launcher_kind kind)
 {
+    if (kind == launcher_kind::console)
+        outlive_console_interrupts();
     const wchar_t* user_text = skip_program_name(GetCommandLineW());
-    narrow_text line = narrow_line(merged_line(module, user_text));
-    std::string path;
+    wide_text line = merged_line(module, user_text);
+    std::wstring path;
     bool path_known = launcher_path(module, &path);
-    const char* own_path = path_known ? path.c_str() : nullptr;
-    log_file log;
+    const wchar_t* own_path = path_known ? path.c_str() : nullptr;
+    launch_log log;
     if (!log.is_open()) {
-        win32_launch_system system(module, nullptr);
-        return launch_vm(line.data(), own_path, launcher_config(), system);
+        win32_launch_system system(module, kind, nullptr, nullptr);
+        return launch_vm(line.items(), own_path, launcher_config(), system);
     }
-    win32_launch_system system(module, &log);
+    // The VM's output goes to the log from the GUI launcher only: the
+    // console launcher's VM writes where the launcher's own output goes.
+    win32_launch_system system(module, kind, &log, kind == launcher_kind::gui ? &log : nullptr);
     noting_system noting(system, log, module, launcher_config());
-    tell_copy(log, module, path_known ? path : std::string("(own path unknown)"), launcher_config(), user_text,
-              line);
-    int exit_code = launch_vm(line.data(), own_path, launcher_config(), noting);
+    tell_copy(log, module, path_known ? wide_to_utf8(path) : std::string("(own path unknown)"), kind,
+              launcher_config(), user_text, line);
+    int exit_code = launch_vm(line.items(), own_path, launcher_config(), noting);
     log.fact("exit code", std::to_string(exit_code));
     return exit_code;
 }

@@ -12,6 +12,7 @@ need_pkgs=(
   openjdk-17-jdk-headless junit5
   libffi-dev g++
   clang libclang-rt-14-dev strace
+  libexpat1-dev
 )
 
 missing=()

@@ -8,10 +8,14 @@
 #include "command_line.h"
 #include "config.h"
 #include "config_check.h"
+#include "install_check.h"
 #include "launch.h"
 #include "launch_facts.h"
+#include "pe_file.h"
 #include "shown_text.h"
 #include "splash.h"
+#include "resources.h"
+#include "text_codes.h"
 #include "win32_launcher.h"
 
 namespace {
@@ -19,22 +23,24 @@ namespace {
 // The system as it is, read-only: nothing is started and no box is shown.
 class explain_system : public launch_system, public fact_sink {
 public:
-    explain_system(explanation& out, HMODULE module, const config_table* config)
-        : out_(out), module_(module), config_(config)
+    explain_system(explanation& out, HMODULE module, const config_table* config, launcher_kind kind)
+        : out_(out), module_(module), config_(config), kind_(kind)
     {
     }
 
-    bool is_file(const std::string& path) override { return win32_is_file(path); }
+    launcher_kind kind() const override { return kind_; }
 
-    bool read_registry(registry_root root, const std::string& key, const char* value,
-                       std::string* text) override
+    bool is_file(const std::wstring& path) override { return win32_is_file(path); }
+
+    bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
+                       std::wstring* text) override
     {
         return win32_read_registry(root, key, value, text);
     }
 
-    int program_bits(const std::string& path) override { return win32_program_bits(path); }
+    int program_bits(const std::wstring& path) override { return win32_program_bits(path); }
 
-    bool environment(const char* name, std::string* value) override { return win32_environment(name, value); }
+    bool environment(const wchar_t* name, std::wstring* value) override { return win32_environment(name, value); }
 
     // What noting_system tells as facts, kept as fields.
     void show_splash() override
@@ -57,23 +63,23 @@ public:
         else if (plan.fault != bmp_fault::none)
             out_.splash_reason = std::string("bitmap ") + e.name + " refused: " + bmp_fault_text(plan.fault);
         else
-            out_.splash_title = config_value(config_, "SplashScreenTitle", "My Splash Screen");
+            out_.splash_title = wide_to_utf8(ansi_to_wide(config_value(config_, "SplashScreenTitle", "My Splash Screen")));
     }
 
-    bool run(const std::string& program, const std::string& command_line, int* exit_code) override
+    bool run(const std::wstring& program, const std::wstring& command_line, int* exit_code) override
     {
         // Nothing is started: a file Windows can run as a program is taken
-        // to start, as CreateProcessA would.
+        // to start, as CreateProcessW would.
         DWORD kind = 0;
-        if (!GetBinaryTypeA(program.c_str(), &kind)) {
-            fact("start", program + " is not a program CreateProcessA can start");
+        if (!GetBinaryTypeW(program.c_str(), &kind)) {
+            fact("start", wide_to_utf8(program) + " is not a program CreateProcessW can start");
             return false;
         }
         out_.would_start = true;
-        out_.program = program;
-        out_.command_line = command_line;
-        fact("start program", program);
-        fact("start command line", command_line);
+        out_.program = wide_to_utf8(program);
+        out_.command_line = wide_to_utf8(command_line);
+        fact("start program", out_.program);
+        fact("start command line", out_.command_line);
         *exit_code = 0;
         return true;
     }
@@ -90,8 +96,8 @@ public:
         out_.java = runtime;
     }
 
-    void found_jar(const std::string& jar) override { out_.jar = jar; }
-    void found_native_vm(const std::string& path) override { out_.native_vm = path; }
+    void found_jar(const std::wstring& jar) override { out_.jar = wide_to_utf8(jar); }
+    void found_native_vm(const std::wstring& path) override { out_.native_vm = wide_to_utf8(path); }
 
     void fact(const std::string& topic, const std::string& text) override
     {
@@ -102,19 +108,66 @@ private:
     explanation& out_;
     HMODULE module_;
     const config_table* config_;
+    launcher_kind kind_;
 };
 
+// The install as Windows' file calls see it.
+class win32_install_view : public install_view {
+public:
+    bool is_file(const std::wstring& path) override { return win32_is_file(path); }
+    bool is_folder(const std::wstring& path) override
+    {
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    std::vector<std::wstring> lib_folders(const std::wstring& folder) override
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((folder + L"\\*-lib").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                names.push_back(found.cFileName);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
+    }
+};
+
+// The first line of the copy's launch line, as the launcher reads it.
+std::wstring launch_line_text(HMODULE module)
+{
+    const char* bytes = nullptr;
+    size_t size = 0;
+    if (!find_launch_line(module, &bytes, &size))
+        return L"";
+    return widen_launch_line(bytes, size).str();
+}
+
+// The kind of a copy loaded as a data file: its PE headers lie as in the file.
+launcher_kind kind_of(HMODULE data_file)
+{
+    const char* base = reinterpret_cast<const char*>(reinterpret_cast<ULONG_PTR>(data_file) & ~ULONG_PTR(3));
+    MEMORY_BASIC_INFORMATION region = {};
+    if (!VirtualQuery(base, &region, sizeof region) || region.RegionSize < 0x40)
+        return launcher_kind::gui;
+    std::string headers(base, region.RegionSize < 4096 ? region.RegionSize : 4096);
+    return pe_subsystem(headers) == IMAGE_SUBSYSTEM_WINDOWS_CUI ? launcher_kind::console : launcher_kind::gui;
+}
+
+// ASCII: every other UTF-16 unit of the UTF-8 text as a \u escape.
 std::string json_string(const std::string& text)
 {
     std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
+    for (wchar_t c : utf8_to_wide(text)) {
+        if (c == L'"' || c == L'\\') {
             out += '\\';
             out += char(c);
         } else if (c < 0x20 || c >= 0x7f) {
-            // Launcher texts are 8-bit: each byte stands for the character of its value.
             char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04x", c);
+            std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(c));
             out += hex;
         } else {
             out += char(c);
@@ -148,36 +201,49 @@ const wchar_t* skip_argument(const wchar_t* p)
     return p;
 }
 
-bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation& out, std::string& error)
+bool explain_copy(const std::wstring& copy, const wchar_t* user_text, explanation& out, std::string& error)
 {
-    char full[MAX_PATH];
-    DWORD length = GetFullPathNameA(copy.c_str(), MAX_PATH, full, nullptr);
-    HMODULE module = LoadLibraryExA(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(copy.c_str(), DWORD(full.size()), &full[0], nullptr);
+    if (length >= full.size()) {
+        full.assign(length, L'\0');
+        length = GetFullPathNameW(copy.c_str(), DWORD(full.size()), &full[0], nullptr);
+    }
+    bool path_known = length > 0 && length < full.size();
+    full.resize(path_known ? length : 0);
+    HMODULE module = LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) {
         DWORD code = GetLastError();
-        char text[512] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                       sizeof text, nullptr);
-        error = copy + ": " + (text[0] ? text : "error " + std::to_string(code));
+        wchar_t text[512] = {};
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                       512, nullptr);
+        error = wide_to_utf8(copy) + ": " + (text[0] ? wide_to_utf8(text) : "error " + std::to_string(code));
         while (!error.empty() && (error.back() == '\n' || error.back() == '\r'))
             error.pop_back();
         return false;
     }
-    bool path_known = length > 0 && length < MAX_PATH;
     std::optional<config_table> config = module_config(module);
     const config_table* table = config ? &*config : nullptr;
-    explain_system system(out, module, table);
+    launcher_kind kind = kind_of(module);
+    out.kind = kind == launcher_kind::console ? "console" : "GUI";
+    explain_system system(out, module, table, kind);
     noting_system noting(system, system, module, table);
-    narrow_text line = narrow_line(merged_line(module, user_text));
-    tell_copy(system, module, path_known ? std::string(full) : copy + " (full path unknown)", table, user_text,
-              line);
+    wide_text line = merged_line(module, user_text);
+    tell_copy(system, module, wide_to_utf8(path_known ? full : copy + L" (full path unknown)"), kind, table,
+              user_text, line);
     if (table) {
         out.has_config = true;
         for (int i = 0; i < table->count; ++i)
-            out.config.emplace_back(table->keys[size_t(i)], table->values[size_t(i)]);
-        out.unknown_keys = unknown_config_keys(*table);
+            out.config.emplace_back(wide_to_utf8(ansi_to_wide(table->keys[size_t(i)])),
+                                    wide_to_utf8(ansi_to_wide(table->values[size_t(i)])));
+        for (const std::string& key : unknown_config_keys(*table))
+            out.unknown_keys.push_back(wide_to_utf8(ansi_to_wide(key)));
     }
-    int exit_code = launch_vm(line.data(), path_known ? full : nullptr, table, noting);
+    int exit_code = launch_vm(line.items(), path_known ? full.c_str() : nullptr, table, noting);
+    if (path_known) {
+        win32_install_view view;
+        check_install(full, launch_line_text(module), view, out);
+    }
     system.fact("exit code", out.would_start ? std::string("the VM's own") : std::to_string(exit_code));
     FreeLibrary(module);
     return true;
@@ -189,6 +255,21 @@ std::string explanation_text(const explanation& e)
     for (const auto& f : e.facts)
         out += f.topic + ": " + f.text + "\n";
     return out;
+}
+
+bool explanation::has_warning() const
+{
+    for (const auto& f : facts)
+        if (f.topic == "warning")
+            return true;
+    return false;
+}
+
+int explanation::tool_exit_code() const
+{
+    if (!would_start)
+        return 2;
+    return has_warning() ? 3 : 0;
 }
 
 std::string explanation::route() const
@@ -217,9 +298,10 @@ std::string explanation_json(const explanation& e)
     std::string out = "{\n  \"route\": " + json_string(e.route()) + ",\n";
     out += "  \"program\": " + json_or_null(e.program) + ",\n";
     out += "  \"command_line\": " + json_or_null(e.command_line) + ",\n";
+    out += "  \"kind\": " + json_string(e.kind) + ",\n";
     out += "  \"java_runtime\": ";
     if (e.java_found)
-        out += "{\"program\": " + json_string(e.java.javaw) + ", \"source\": " + json_string(e.java.source) +
+        out += "{\"program\": " + json_string(wide_to_utf8(e.java.javaw)) + ", \"source\": " + json_string(e.java.source) +
                ", \"bits\": " + std::to_string(e.java.bits) + "},\n";
     else
         out += "null,\n";
@@ -249,10 +331,12 @@ std::string explanation_json(const explanation& e)
         out += "null,\n";
     else
         out += "{\"title\": " + json_string(e.message_title) + ", \"text\": " + json_string(e.message_text) + "},\n";
-    // The earlier shape of the outcome, kept for the scripts that read it.
+    // The launcher's exit code: -1 after its message box, the VM's own
+    // (unknown here) after a start. "start" is the earlier shape of the
+    // outcome, kept for the scripts that read it.
     if (e.would_start)
         out += "  \"start\": {\"program\": " + json_string(e.program) + ", \"command_line\": " +
-               json_string(e.command_line) + "},\n";
+               json_string(e.command_line) + "},\n  \"exit_code\": null,\n";
     else
         out += "  \"exit_code\": -1,\n";
     out += "  \"facts\": [\n";

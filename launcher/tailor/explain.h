@@ -7,6 +7,7 @@
 
 #include "launch.h"
 
+// Texts are UTF-8.
 struct explain_fact {
     std::string topic;
     std::string text;
@@ -14,6 +15,7 @@ struct explain_fact {
 
 struct explanation {
     std::vector<explain_fact> facts;
+    std::string kind;          // "GUI" or "console": the launcher the copy is made of
     bool would_start = false;  // else a message box ends the run
     std::string program, command_line;
     std::string message_title, message_text;
@@ -31,12 +33,17 @@ struct explanation {
 
     // "java", "native" or "message_box".
     std::string route() const;
+    bool has_warning() const;
+    // explain's own exit code: 0 a VM would start and nothing is amiss, 3 it
+    // would start but a file it needs is missing or a warning applies, 2 a
+    // message box.
+    int tool_exit_code() const;
 };
 
 // copy: the launcher copy; user_text: what the copy would find after its own
 // name on its command line. False, with the reason in error, when the copy
 // cannot be read.
-bool explain_copy(const std::string& copy, const wchar_t* user_text, explanation& out, std::string& error);
+bool explain_copy(const std::wstring& copy, const wchar_t* user_text, explanation& out, std::string& error);
 
 // One fact a line ("topic: text"), or a JSON object of named fields (the
 // README lists them) with the same facts.

@@ -16,7 +16,8 @@
 // told as a warning on standard error; --strict refuses it instead.
 //
 // Exit codes: 0 done, 1 refused or failed, 2 usage; explain: 0 the copy
-// would start a VM, 2 it would show a message box, 1 explain's own errors.
+// would start a VM, 3 it would start one but a file it needs is missing or
+// a warning applies, 2 it would show a message box, 1 explain's own errors.
 #include <windows.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console_io.h"
 #include "explain.h"
 #include "pe_file.h"
 #include "pe_resources.h"
@@ -158,7 +160,7 @@ int explain(const arguments& args)
         ++at;
     if (at >= args.count())
         throw failure{"explain needs a launcher copy"};
-    std::string copy = args.path(at);
+    const std::wstring& copy = args.wide[size_t(at)];
     const wchar_t* user_text = skip_program_name(GetCommandLineW());
     for (int skipped = 1; skipped <= at; ++skipped)
         user_text = skip_argument(user_text);
@@ -166,8 +168,9 @@ int explain(const arguments& args)
     std::string error;
     if (!explain_copy(copy, user_text, e, error))
         throw failure{"cannot read " + error};
-    std::fputs((json ? explanation_json(e) : explanation_text(e)).c_str(), stdout);
-    return e.would_start ? 0 : 2;
+    std::fflush(stdout);
+    write_text(GetStdHandle(STD_OUTPUT_HANDLE), json ? explanation_json(e) : explanation_text(e));
+    return e.tool_exit_code();
 }
 
 } // namespace

@@ -109,7 +109,10 @@ int write(const write_request& r)
         throw failure{"cannot write " + temp + ": " + error};
     }
     struct stat info;
+    // The source's mode, executable wherever it is readable: the copy is a
+    // program, whatever the source was unpacked or fetched as.
     mode_t mode = stat(r.source.c_str(), &info) == 0 ? info.st_mode & 0777 : 0755;
+    mode |= (mode & 0444) >> 2;
     if (chmod(temp.c_str(), mode) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
         int code = errno;
         unlink(temp.c_str());

@@ -521,6 +521,16 @@ std::string write_pe_resources(const std::string& image, const std::vector<resou
     return "";
 }
 
+int pe_subsystem(const std::string& image)
+{
+    pe_layout pe;
+    if (!parse_layout(image, pe).empty())
+        return 0;
+    return get16(image, pe.optional + 68);
+}
+
+const char* launcher_kind_text(int subsystem) { return subsystem == 3 ? "console" : "GUI"; }
+
 bool pe_signed(const std::string& image)
 {
     pe_layout pe;

@@ -25,6 +25,13 @@ std::string read_pe_resources(const std::string& image, std::vector<resource_ite
 // cannot take it.
 std::string write_pe_resources(const std::string& image, const std::vector<resource_item>& items, std::string& out);
 
+// The subsystem of the image's optional header (2 GUI, 3 console); 0 when
+// the bytes are no PE file.
+int pe_subsystem(const std::string& image);
+
+// "console" or "GUI": the kind of launcher a copy of that subsystem is.
+const char* launcher_kind_text(int subsystem);
+
 // Whether the image has a certificate table (is signed).
 bool pe_signed(const std::string& image);
 

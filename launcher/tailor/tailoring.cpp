@@ -71,6 +71,37 @@ std::string icon_group_summary(const std::string& group, const std::vector<resou
     return text;
 }
 
+bool digits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+
+// Empty when a SplashScreen value has the form the launcher reads,
+// WIDTHxHEIGHT;NAME; else what is wrong, with the entry it likely meant.
+std::string splash_form_fault(const std::string& value)
+{
+    size_t x = value.find('x'), semicolon = value.find(';');
+    std::string size = value.substr(0, semicolon);
+    auto pixels = [](const std::string& s) {
+        return digits(s) && s.size() <= 5 && s.find_first_not_of('0') != std::string::npos;
+    };
+    bool size_ok = x != std::string::npos && x < size.size() && pixels(size.substr(0, x)) && pixels(size.substr(x + 1));
+    std::string name = semicolon == std::string::npos ? "" : value.substr(semicolon + 1);
+    if (size_ok && semicolon == std::string::npos)
+        return " names no bitmap: the launcher reads WIDTHxHEIGHT;NAME, as in SplashScreen=" + value + ";NAME";
+    if (size_ok && plain_name(name))
+        return "";
+    // What was likely meant: a size and a name, whatever joins them.
+    size_t cut = value.find_first_of(",;: /|");
+    std::string meant_size = cut == std::string::npos ? value : value.substr(0, cut);
+    std::string meant_name = cut == std::string::npos ? "" : value.substr(cut + 1);
+    if (x == std::string::npos || !digits(meant_size.substr(0, meant_size.find('x')))) {
+        meant_name = value;
+        meant_size = "640x480";
+    }
+    if (!plain_name(meant_name))
+        meant_name = "NAME";
+    return " is not of the form the launcher reads, WIDTHxHEIGHT;NAME (a screen size in pixels, then the "
+           "bitmap's name): write it as in SplashScreen=" + meant_size + ";" + meant_name;
+}
+
 struct resource_key {
     std::string type, name;
     bool operator<(const resource_key& o) const { return type != o.type ? type < o.type : name < o.name; }
@@ -100,7 +131,8 @@ std::string open_copy(const std::string& path, std::vector<resource_item>& items
 int list_copy(const std::string& path)
 {
     std::vector<resource_item> items;
-    open_copy(path, items);
+    std::string image = open_copy(path, items);
+    std::printf("kind: %s launcher\n", launcher_kind_text(pe_subsystem(image)));
     std::fputs(listing(items).c_str(), stdout);
     return 0;
 }
@@ -145,8 +177,11 @@ std::string listing(const std::vector<resource_item>& items)
 write_request parse_write(const arguments& args)
 {
     int argc = args.count();
-    if (argc < 4)
-        throw failure{"write needs SOURCE and OUTPUT"};
+    const char form[] = ": nuv-tailor write SOURCE.exe OUTPUT.exe [options]";
+    if (argc < 3 || args.wide[2].rfind(L"--", 0) == 0)
+        throw failure{std::string("write needs SOURCE (the launcher to copy) and OUTPUT (the copy to write)") + form};
+    if (argc < 4 || args.wide[3].rfind(L"--", 0) == 0)
+        throw failure{"write needs OUTPUT (the copy to write) after SOURCE " + args.path(2) + form};
     write_request r;
     r.source = args.path(2);
     r.output = args.path(3);
@@ -258,8 +293,24 @@ resource_set plan_write(const write_request& r, const std::string& source_image,
             throw failure{"manifest " + *r.manifest + " refused: " + fault};
         wanted[{manifest_type, "#1"}] = bytes;
     }
-    if (!r.version.empty())
-        wanted[{version_type, "#1"}] = version_resource(r.version);
+    if (!r.version.empty()) {
+        std::wstring too_long;
+        std::string resource = version_resource(r.version, &too_long);
+        if (resource.empty())
+            throw failure{"--version " + std::string(too_long.begin(), too_long.end()) + ": the version strings do not fit in a version resource "
+                          "(65535 bytes at most, in UTF-16): shorten its value"};
+        wanted[{version_type, "#1"}] = resource;
+        for (const auto& v : r.version) {
+            uint32_t ms, ls;
+            std::string key(v.key.begin(), v.key.end());  // a known key: ASCII
+            if ((key == "FileVersion" || key == "ProductVersion") && !fixed_version(v.value, ms, ls))
+                warnings.push_back("--version " + key + "=" + shown(v.value) + " does not start with a version "
+                                   "number (one to four numbers of 0-65535, such as 1.2.3), so the fixed " +
+                                   (key == "FileVersion" ? "file" : "product") +
+                                   " version Windows shows is 0.0.0.0: give a value that starts with one, as in " +
+                                   key + "=1.0.0");
+        }
+    }
     // The icons that only the groups being replaced use go with them.
     std::set<std::string> grouped_icons;
     if (r.icon) {
@@ -302,8 +353,9 @@ resource_set plan_write(const write_request& r, const std::string& source_image,
                 continue;
             splash_entry entry = parse_splash_entry(table.values[i]);
             std::string what = "SplashScreen entry " + shown(table.values[i]);
-            if (entry.name.empty())
-                throw failure{what + " names no bitmap"};
+            std::string form_fault = splash_form_fault(table.values[i]);
+            if (!form_fault.empty())
+                throw failure{what + form_fault};
             auto found = bitmaps.find(upper(entry.name));
             if (found == bitmaps.end())
                 throw failure{what + " names the bitmap " + entry.name + ", which is not given (--splash " +

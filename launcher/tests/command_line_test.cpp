@@ -1,9 +1,11 @@
-// The text work of the launcher: program name, merge, narrowing, tokenizer,
+// The text work of the launcher: program name, merge, decoding, tokenizer,
 // rebuild.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
+
+#include <windows.h>
 
 #include "command_line.h"
 
@@ -35,12 +37,13 @@ TEST(SkipProgramName, FindsTheUsersText)
         EXPECT_STREQ(c.user_text, skip_program_name(c.command_line)) << c.command_line;
 }
 
-TEST(WidenLaunchLine, SignExtendsAndKeepsTheFirstLine)
+TEST(WidenLaunchLine, DecodesTheAnsiCodePageAndKeepsTheFirstLine)
 {
-    const char bytes[] = "Caf\xe9.nuv\r\nsecond";
+    // What CreateProcessA made of the 8-bit line: code page 1252 here.
+    ASSERT_EQ(1252u, GetACP());
+    const char bytes[] = "Caf\xe9 \x80\x9f\xff.nuv\r\nsecond";
     wide_text line = widen_launch_line(bytes, sizeof bytes - 1);
-    EXPECT_EQ(std::wstring(L"Caf\xffe9.nuv"), line.str());
-    EXPECT_EQ(std::string("Caf\xe9.nuv"), narrow_line(line).str());
+    EXPECT_EQ(std::wstring(L"Caf\u00e9 \u20ac\u0178\u00ff.nuv"), line.str());
 
     EXPECT_EQ(L"a", widen_launch_line("a\nb", 3).str());
     EXPECT_EQ(L"a", widen_launch_line("a\0b", 3).str());
@@ -99,16 +102,6 @@ TEST(MergeCommandLine, LongLinesGrowTheBuffer)
 
 TEST(TextBuffers, GrowAsDescribed)
 {
-    narrow_text narrow;
-    EXPECT_EQ(100, narrow.capacity());
-    narrow.append(std::string(99, 'a'));
-    EXPECT_EQ(100, narrow.capacity());
-    narrow.append('b');
-    EXPECT_EQ(200, narrow.capacity());
-    narrow.append(std::string(250, 'c'));
-    EXPECT_EQ(400, narrow.capacity());
-    EXPECT_EQ(std::string(99, 'a') + "b" + std::string(250, 'c'), narrow.str());
-
     wide_text wide;
     EXPECT_EQ(256, wide.capacity());
     wide.append(std::wstring(256, L'a'));
@@ -118,49 +111,51 @@ TEST(TextBuffers, GrowAsDescribed)
     EXPECT_EQ(2256, wide.count());
 }
 
-TEST(NarrowLine, KeepsTheLowEightBits)
+// Every UTF-16 unit of the user's text reaches the line, outside the BMP too.
+TEST(MergeCommandLine, KeepsEveryUnit)
 {
-    wide_text wide;
-    wide.append(L"a\u0142\u00e9\u4e2d\uffe9");
-    EXPECT_EQ(std::string("aB\xe9-\xe9"), narrow_line(wide).str());
+    const wchar_t user[] = L"-+ -D\u0142=\u65e5 -- \u00e9 \u20ac \U0001F600 \"\u0141 x\" \xd800";
+    EXPECT_EQ(std::wstring(L"-D\u0142=\u65e5  Zorbit.nuv \u00e9 \u20ac \U0001F600 \"\u0141 x\" \xd800"),
+              merge(user, "Zorbit.nuv"));
 }
 
-std::vector<std::string> tokens(const char* line, std::string* quotes = nullptr)
+std::vector<std::wstring> tokens(const wchar_t* line, std::wstring* quotes = nullptr)
 {
-    std::vector<std::string> found;
+    std::vector<std::wstring> found;
     arg_token token;
-    for (const char* p = line; next_arg_token(p, &token); p = token.next) {
+    for (const wchar_t* p = line; next_arg_token(p, &token); p = token.next) {
         found.emplace_back(token.start, token.length);
         if (quotes)
-            quotes->push_back(token.quote ? token.quote : '-');
+            quotes->push_back(token.quote ? token.quote : L'-');
     }
     return found;
 }
 
 TEST(NextArgToken, Table)
 {
-    using list = std::vector<std::string>;
+    using list = std::vector<std::wstring>;
     struct {
-        const char* line;
+        const wchar_t* line;
         list arguments;
-        const char* quotes;  // each argument's outer quote, '-' for none
+        const wchar_t* quotes;  // each argument's outer quote, '-' for none
     } cases[] = {
-        {"", {}, ""},
-        {" \t ", {}, ""},
-        {"a b", {"a", "b"}, "--"},
-        {"\ta\t\tb\t", {"a", "b"}, "--"},
-        {"\"a b\" c", {"a b", "c"}, "\"-"},
-        {"'a \"b' c", {"a \"b", "c"}, "'-"},
-        {"\"a\"b", {"a", "b"}, "\"-"},
-        {"\"a b", {"a b"}, "\""},
-        {"\"\" x", {"", "x"}, "\"-"},
-        {"x=\"a b\" c", {"x=\"a b\"", "c"}, "--"},
-        {"x='a\tb\"' c", {"x='a\tb\"'", "c"}, "--"},
-        {"x=\"a b", {"x=\"a b"}, "-"},
-        {"a\"b c\"d e", {"a\"b c\"d", "e"}, "--"},
+        {L"", {}, L""},
+        {L" \t ", {}, L""},
+        {L"a b", {L"a", L"b"}, L"--"},
+        {L"\ta\t\tb\t", {L"a", L"b"}, L"--"},
+        {L"\"a b\" c", {L"a b", L"c"}, L"\"-"},
+        {L"'a \"b' c", {L"a \"b", L"c"}, L"'-"},
+        {L"\"a\"b", {L"a", L"b"}, L"\"-"},
+        {L"\"a b", {L"a b"}, L"\""},
+        {L"\"\" x", {L"", L"x"}, L"\"-"},
+        {L"x=\"a b\" c", {L"x=\"a b\"", L"c"}, L"--"},
+        {L"x='a\tb\"' c", {L"x='a\tb\"'", L"c"}, L"--"},
+        {L"x=\"a b", {L"x=\"a b"}, L"-"},
+        {L"a\"b c\"d e", {L"a\"b c\"d", L"e"}, L"--"},
+        {L"\u65e5\u00a0\U0001F600 \"\u0141 \u00e9\"", {L"\u65e5\u00a0\U0001F600", L"\u0141 \u00e9"}, L"-\""},
     };
     for (const auto& c : cases) {
-        std::string quotes;
+        std::wstring quotes;
         EXPECT_EQ(c.arguments, tokens(c.line, &quotes)) << c.line;
         EXPECT_EQ(c.quotes, quotes) << c.line;
     }
@@ -169,7 +164,7 @@ TEST(NextArgToken, Table)
 TEST(NextArgToken, EndsAtTheEnd)
 {
     arg_token token;
-    const char* line = "a  ";
+    const wchar_t* line = L"a  ";
     ASSERT_TRUE(next_arg_token(line, &token));
     EXPECT_EQ(line + 1, token.next);
     EXPECT_FALSE(next_arg_token(token.next, &token));
@@ -177,47 +172,50 @@ TEST(NextArgToken, EndsAtTheEnd)
 
 TEST(RebuildArguments, Table)
 {
-    std::set<std::string> files = {"C:\\Apps\\Zorbit.nuv", "C:\\Apps\\my file.nuv",
-                                   "C:\\Apps\\x.nuv"};
-    auto is_file = [&](const std::string& path) { return files.count(path) > 0; };
+    std::set<std::wstring> files = {L"C:\\Apps\\Zorbit.nuv", L"C:\\Apps\\my file.nuv", L"C:\\Apps\\x.nuv",
+                                    L"C:\\\u0141\u00e9 \u65e5\\\U0001F600.nuv"};
+    auto is_file = [&](const std::wstring& path) { return files.count(path) > 0; };
     struct {
-        const char* line;
-        const char* launcher_path;
-        const char* arguments;
+        const wchar_t* line;
+        const wchar_t* launcher_path;
+        const wchar_t* arguments;
     } cases[] = {
-        {"  a   b  ", "C:\\Apps\\Z.exe", "a b"},
-        {"Zorbit.nuv a", "C:\\Apps\\Z.exe", "\"C:\\Apps\\Zorbit.nuv\" a"},
-        {"Zorbit.nuv a", nullptr, "Zorbit.nuv a"},
-        {"\"my file.nuv\"", "C:\\Apps\\Z.exe", "\"C:\\Apps\\my file.nuv\""},
-        {"'x.nuv'", "C:\\Apps\\Z.exe", "\"C:\\Apps\\x.nuv\""},
-        {"'missing.nuv' \"b c\"", "C:\\Apps\\Z.exe", "'missing.nuv' \"b c\""},
-        {"\"unclosed", "C:\\Apps\\Z.exe", "\"unclosed\""},
-        {"Zorbit.NUV x.nuvx .nuv", "C:\\Apps\\Z.exe", "Zorbit.NUV x.nuvx .nuv"},
-        {"Zorbit.nuv", "C:\\Apps\\Sub\\Z.exe", "Zorbit.nuv"},
-        {"x.nuv", "C:Z.exe", "x.nuv"},  // C:x.nuv is not one of the files
-        {"x=\"a b\"", "C:\\Apps\\Z.exe", "x=\"a b\""},
+        {L"  a   b  ", L"C:\\Apps\\Z.exe", L"a b"},
+        {L"Zorbit.nuv a", L"C:\\Apps\\Z.exe", L"\"C:\\Apps\\Zorbit.nuv\" a"},
+        {L"Zorbit.nuv a", nullptr, L"Zorbit.nuv a"},
+        {L"\"my file.nuv\"", L"C:\\Apps\\Z.exe", L"\"C:\\Apps\\my file.nuv\""},
+        {L"'x.nuv'", L"C:\\Apps\\Z.exe", L"\"C:\\Apps\\x.nuv\""},
+        {L"'missing.nuv' \"b c\"", L"C:\\Apps\\Z.exe", L"'missing.nuv' \"b c\""},
+        {L"\"unclosed", L"C:\\Apps\\Z.exe", L"\"unclosed\""},
+        {L"Zorbit.NUV x.nuvx .nuv", L"C:\\Apps\\Z.exe", L"Zorbit.NUV x.nuvx .nuv"},
+        {L"Zorbit.nuv", L"C:\\Apps\\Sub\\Z.exe", L"Zorbit.nuv"},
+        {L"x.nuv", L"C:Z.exe", L"x.nuv"},  // C:x.nuv is not one of the files
+        {L"x=\"a b\"", L"C:\\Apps\\Z.exe", L"x=\"a b\""},
+        // Wide all the way: the launcher's folder and the file.
+        {L"\U0001F600.nuv \u20ac", L"C:\\\u0141\u00e9 \u65e5\\Z.exe",
+         L"\"C:\\\u0141\u00e9 \u65e5\\\U0001F600.nuv\" \u20ac"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.arguments, rebuild_arguments(c.line, c.launcher_path, is_file).str()) << c.line;
+        EXPECT_EQ(c.arguments, rebuild_arguments(c.line, c.launcher_path, is_file)) << c.line;
 }
 
 TEST(RebuildArguments, LooksBesideTheLauncherOnly)
 {
-    std::vector<std::string> asked;
-    auto is_file = [&](const std::string& path) {
+    std::vector<std::wstring> asked;
+    auto is_file = [&](const std::wstring& path) {
         asked.push_back(path);
         return false;
     };
-    rebuild_arguments("a.nuv b \"c d.nuv\" e.nuv2", "D:\\x\\y\\L.exe", is_file);
-    EXPECT_EQ((std::vector<std::string>{"D:\\x\\y\\a.nuv", "D:\\x\\y\\c d.nuv"}), asked);
+    rebuild_arguments(L"a.nuv b \"c d.nuv\" e.nuv2", L"D:\\x\\y\\L.exe", is_file);
+    EXPECT_EQ((std::vector<std::wstring>{L"D:\\x\\y\\a.nuv", L"D:\\x\\y\\c d.nuv"}), asked);
 }
 
 TEST(FolderPrefix, CutsAfterTheLastBackslashOrColon)
 {
-    EXPECT_EQ("C:\\a\\", folder_prefix("C:\\a\\b.exe"));
-    EXPECT_EQ("C:", folder_prefix("C:b.exe"));
-    EXPECT_EQ("", folder_prefix("b.exe"));
-    EXPECT_EQ("", folder_prefix("a/b.exe"));
+    EXPECT_EQ(L"C:\\a\\", folder_prefix(L"C:\\a\\b.exe"));
+    EXPECT_EQ(L"C:", folder_prefix(L"C:b.exe"));
+    EXPECT_EQ(L"", folder_prefix(L"b.exe"));
+    EXPECT_EQ(L"", folder_prefix(L"a/b.exe"));
 }
 
 }  // namespace

@@ -1,53 +1,62 @@
 // Choosing and starting the VM, against a system of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "launch.h"
+#include "text_codes.h"
 
 namespace {
 
+// The system's texts kept in UTF-8, as the cases write them.
+std::string u8(const std::wstring& text) { return wide_to_utf8(text); }
+std::wstring w(const std::string& text) { return utf8_to_wide(text); }
+
 class fake_system : public launch_system {
 public:
-    bool is_file(const std::string& path) override { return files.count(path) > 0; }
+    launcher_kind kind() const override { return launcher; }
 
-    bool read_registry(registry_root root, const std::string& key, const char* value,
-                       std::string* text) override
+    bool is_file(const std::wstring& path) override { return files.count(u8(path)) > 0; }
+
+    bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
+                       std::wstring* text) override
     {
         const char* top = root == registry_root::local_machine      ? "HKLM\\"
                           : root == registry_root::local_machine_64 ? "HKLM64\\"
                                                                     : "HKCR\\";
-        std::string name = top + key + "\\" + (value ? value : "");
+        std::string name = top + u8(key) + "\\" + (value ? u8(value) : "");
         registry_reads.push_back(name);
         auto found = registry.find(name);
         if (found == registry.end())
             return false;
-        *text = found->second;
+        *text = w(found->second);
         return true;
     }
 
     // Files are 64-bit programs unless told otherwise.
-    int program_bits(const std::string& path) override
+    int program_bits(const std::wstring& path) override
     {
-        auto found = bits.find(path);
+        auto found = bits.find(u8(path));
         return found == bits.end() ? 64 : found->second;
     }
 
-    bool environment(const char* name, std::string* value) override
+    bool environment(const wchar_t* name, std::wstring* value) override
     {
-        auto found = variables.find(name);
+        auto found = variables.find(u8(name));
         if (found == variables.end())
             return false;
-        *value = found->second;
+        *value = w(found->second);
         return true;
     }
 
     void show_splash() override { events.push_back("splash"); }
 
-    bool run(const std::string& program, const std::string& command_line, int* exit_code) override
+    bool run(const std::wstring& wide_program, const std::wstring& command_line, int* exit_code) override
     {
-        events.push_back("run " + program + " | " + command_line);
+        std::string program = u8(wide_program);
+        events.push_back("run " + program + " | " + u8(command_line));
         if (unstartable.count(program))
             return false;
         *exit_code = vm_exit_code;
@@ -58,6 +67,8 @@ public:
     {
         events.push_back(std::string("error ") + title + ": " + text);
     }
+
+    void note(const char* topic, const std::string& fact) override { notes.push_back(topic + (": " + fact)); }
 
     void install_java(const std::string& home)
     {
@@ -72,12 +83,14 @@ public:
     std::map<std::string, std::string> variables;
     std::set<std::string> unstartable;
     std::vector<std::string> events;
+    std::vector<std::string> notes;
     int vm_exit_code = 7;
+    launcher_kind launcher = launcher_kind::gui;
 };
 
 config_table config(const std::string& text) { return parse_config(text.data(), text.size()); }
 
-const char launcher_path[] = "C:\\Apps\\Zorbit\\Zorbit.exe";
+const wchar_t launcher_path[] = L"C:\\Apps\\Zorbit\\Zorbit.exe";
 const std::string javaw = "C:\\Java\\jre\\bin\\javaw.exe";
 const std::string java_line_tail =
     " -cp \"C:\\Apps\\Zorbit\\nuv.jar;C:\\Apps\\Zorbit\\lib\\*;C:\\Apps\\Zorbit\\Zorbit-lib\\*\" ";
@@ -90,7 +103,7 @@ TEST(LaunchVm, JavaRuntimeWithItsClassPath)
     system.install_java("C:\\Java\\jre");
     system.files = {javaw, "C:\\Apps\\Zorbit\\nuv.jar", "C:\\Apps\\Zorbit\\Zorbit.nuv"};
     config_table table = config("UseJavaVM=true|JavaVMParameters=-Xmx1g -Da=b");
-    EXPECT_EQ(7, launch_vm("Zorbit.nuv  a", launcher_path, &table, system));
+    EXPECT_EQ(7, launch_vm(L"Zorbit.nuv  a", launcher_path, &table, system));
     EXPECT_EQ((events{"splash", "run " + javaw + " | " + javaw + java_line_tail +
                                     "-Xmx1g -Da=b Nuv \"C:\\Apps\\Zorbit\\Zorbit.nuv\" a"}),
               system.events);
@@ -103,7 +116,7 @@ TEST(LaunchVm, JavaRuntimeThatCannotStartFallsBackToTheNativeVm)
     system.files = {javaw, "C:\\Apps\\Zorbit\\nuv.jar", "C:\\Apps\\Zorbit\\nuv.exe"};
     system.unstartable = {javaw};
     config_table table = config("UseJavaVM=true");
-    EXPECT_EQ(7, launch_vm("a", launcher_path, &table, system));
+    EXPECT_EQ(7, launch_vm(L"a", launcher_path, &table, system));
     EXPECT_EQ((events{"splash", "run " + javaw + " | " + javaw + java_line_tail + " Nuv a",
                       "run C:\\Apps\\Zorbit\\nuv.exe | C:\\Apps\\Zorbit\\nuv.exe a"}),
               system.events);
@@ -116,7 +129,7 @@ TEST(LaunchVm, JarOfTheInstalledVm)
     system.registry["HKCR\\NuvFile10\\DLL\\"] = "\"C:\\Nuv VM\\nuvw.exe\"";
     system.files = {javaw, "C:\\Nuv VM\\nuv.jar"};
     config_table table = config("UseJavaVM=true");
-    EXPECT_EQ(7, launch_vm("", launcher_path, &table, system));
+    EXPECT_EQ(7, launch_vm(L"", launcher_path, &table, system));
     ASSERT_EQ(2u, system.events.size());
     EXPECT_EQ("run " + javaw + " | " + javaw +
                   " -cp \"C:\\Nuv VM\\nuv.jar;C:\\Apps\\Zorbit\\lib\\*;C:\\Apps\\Zorbit\\Zorbit-lib\\*\"  Nuv ",
@@ -130,7 +143,7 @@ TEST(LaunchVm, WithoutAJarTheNativeVmRuns)
     system.registry["HKCR\\NuvFile10\\DLL\\"] = "C:\\Nuv\\nuvw.exe";
     system.files = {javaw, "C:\\Nuv\\nuv.exe"};
     config_table table = config("UseJavaVM=true");
-    EXPECT_EQ(7, launch_vm("a", launcher_path, &table, system));
+    EXPECT_EQ(7, launch_vm(L"a", launcher_path, &table, system));
     EXPECT_EQ((events{"splash", "run C:\\Nuv\\nuv.exe | C:\\Nuv\\nuv.exe a"}), system.events);
 }
 
@@ -141,7 +154,7 @@ TEST(LaunchVm, UnknownOwnPathSkipsJavaAndTheLaunchersFolder)
     system.registry["HKCR\\NuvFile10\\DLL\\"] = "C:\\Program Files\\Nuv\\nuv.exe";
     system.files = {javaw, "C:\\Program Files\\Nuv\\nuvw.exe", "Zorbit.nuv"};
     config_table table = config("UseJavaVM=true");
-    EXPECT_EQ(7, launch_vm("Zorbit.nuv", nullptr, &table, system));
+    EXPECT_EQ(7, launch_vm(L"Zorbit.nuv", nullptr, &table, system));
     EXPECT_EQ((events{"splash", "run C:\\Program Files\\Nuv\\nuvw.exe | "
                                 "\"C:\\Program Files\\Nuv\\nuvw.exe\" Zorbit.nuv"}),
               system.events);
@@ -156,7 +169,7 @@ TEST(LaunchVm, WhatLiesBesideTheLauncherComesBeforeTheInstalledVm)
                     "C:\\Apps\\Zorbit\\nuv.exe", "C:\\Nuv\\nuvw.exe"};
     system.unstartable = {javaw};
     config_table table = config("UseJavaVM=true");
-    EXPECT_EQ(7, launch_vm("a", launcher_path, &table, system));
+    EXPECT_EQ(7, launch_vm(L"a", launcher_path, &table, system));
     EXPECT_EQ((events{"splash", "run " + javaw + " | " + javaw + java_line_tail + " Nuv a",
                       "run C:\\Apps\\Zorbit\\nuv.exe | C:\\Apps\\Zorbit\\nuv.exe a"}),
               system.events);
@@ -168,7 +181,7 @@ TEST(LaunchVm, NativeVmTurnedOffLeavesTheJavaRouteAlone)
     system.install_java("C:\\Java\\jre");
     system.files = {javaw, "C:\\Apps\\Zorbit\\nuv.jar"};
     config_table table = config("UseNativeVM=false|UseJavaVM=true");
-    EXPECT_EQ(7, launch_vm("a", launcher_path, &table, system));
+    EXPECT_EQ(7, launch_vm(L"a", launcher_path, &table, system));
     EXPECT_EQ((events{"splash", "run " + javaw + " | " + javaw + java_line_tail + " Nuv a"}),
               system.events);
 }
@@ -182,7 +195,7 @@ TEST(LaunchVm, InstalledVmValueWithoutAPathNamesNoFile)
         // What an empty path would name in the current directory.
         system.files = {javaw, "nuv.jar", "w.exe", ".exe"};
         config_table table = config("UseJavaVM=true");
-        EXPECT_EQ(-1, launch_vm("a", launcher_path, &table, system)) << value;
+        EXPECT_EQ(-1, launch_vm(L"a", launcher_path, &table, system)) << value;
         EXPECT_EQ((events{"splash", "error Nuv Launcher Error: Cannot find Nuv VM Executable"}),
                   system.events)
             << value;
@@ -212,7 +225,7 @@ TEST_P(LaunchVmError, OneMessageAndMinusOne)
     if (!c.native_startable)
         system.unstartable = {"C:\\Nuv\\nuv.exe"};
     config_table table = config(c.config);
-    EXPECT_EQ(-1, launch_vm("a", launcher_path, &table, system));
+    EXPECT_EQ(-1, launch_vm(L"a", launcher_path, &table, system));
     ASSERT_FALSE(system.events.empty());
     EXPECT_EQ("splash", system.events.front());
     EXPECT_EQ(c.error, system.events.back());
@@ -288,12 +301,12 @@ TEST_P(JavaSearch, TakesTheFirstRuntimeThatQualifies)
     config_table table = config(c.config);
     java_runtime found;
     bool ok = find_java_runtime(&table, split_launcher_path(launcher_path), system, &found);
-    ASSERT_EQ(c.taken != nullptr, ok) << found.javaw;
+    ASSERT_EQ(c.taken != nullptr, ok) << u8(found.javaw);
     if (!ok)
         return;
-    EXPECT_EQ(source_javaw.at(c.taken), found.javaw);
+    EXPECT_EQ(source_javaw.at(c.taken), u8(found.javaw));
     EXPECT_EQ(c.named, found.source);
-    EXPECT_EQ(system.bits[found.javaw], found.bits);
+    EXPECT_EQ(system.bits[u8(found.javaw)], found.bits);
 }
 
 const char dir_config[] = "UseJavaVM=true|JavaRuntimeDir=runtime";
@@ -353,7 +366,7 @@ TEST(JavaSearch, FoundDirReadsNoRegistryAndNamesTheRuntime)
     install_source(system, "own");
     system.files.insert("C:\\Apps\\Zorbit\\nuv.jar");
     config_table table = config(dir_config);
-    EXPECT_EQ(7, launch_vm("a", launcher_path, &table, system));
+    EXPECT_EQ(7, launch_vm(L"a", launcher_path, &table, system));
     EXPECT_EQ((std::vector<std::string>{}), system.registry_reads);
     const std::string dir_javaw = source_javaw.at("dir");
     EXPECT_EQ((events{"splash", "run " + dir_javaw + " | " + dir_javaw + java_line_tail + " Nuv a"}),
@@ -374,7 +387,63 @@ TEST(JavaSearch, X86RuleWithBits)
         config_table table = config(bits);
         java_runtime found;
         ASSERT_TRUE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found)) << bits;
-        EXPECT_EQ(std::string(bits) == "JavaVMBits=64" ? plain : x86, found.javaw) << bits;
+        EXPECT_EQ(std::string(bits) == "JavaVMBits=64" ? plain : x86, u8(found.javaw)) << bits;
+    }
+}
+
+// An empty JAVA_HOME names no home: not the root of the current drive.
+TEST(JavaSearch, EmptyJavaHomeIsNotSet)
+{
+    fake_system system;
+    system.variables["JAVA_HOME"] = "";
+    system.files = {"\\bin\\javaw.exe"};
+    config_table table = config("");
+    java_runtime found;
+    EXPECT_FALSE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found)) << u8(found.javaw);
+    EXPECT_NE(system.notes.end(), std::find(system.notes.begin(), system.notes.end(), "java search: JAVA_HOME: not set"));
+}
+
+// The console launcher takes java.exe at every step of the search; a home
+// holding javaw.exe alone does not qualify.
+TEST(ConsoleSearch, EveryStepTakesJavaExe)
+{
+    const char* configs[] = {dir_config, "JavaRuntimeDir=D:\\Runtimes\\jre"};
+    for (const auto& source : source_javaw) {
+        const char* text = source.first == "absolute dir" ? configs[1] : configs[0];
+        config_table table = config(text);
+        fake_system system;
+        system.launcher = launcher_kind::console;
+        install_source(system, source.first);
+        java_runtime found;
+        EXPECT_FALSE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found))
+            << source.first << ": took " << u8(found.javaw);
+        std::string java = source.second.substr(0, source.second.size() - 9) + "java.exe";
+        system.files.insert(java);
+        ASSERT_TRUE(find_java_runtime(&table, split_launcher_path(launcher_path), system, &found)) << source.first;
+        EXPECT_EQ(java, u8(found.javaw)) << source.first;
+    }
+}
+
+TEST(ConsoleSearch, NativeVmNuvExeFirst)
+{
+    fake_system system;
+    system.launcher = launcher_kind::console;
+    system.files = {"C:\\Apps\\Zorbit\\nuvw.exe", "C:\\Apps\\Zorbit\\nuv.exe"};
+    EXPECT_EQ(7, launch_vm(L"a", launcher_path, nullptr, system));
+    EXPECT_EQ((events{"splash", "run C:\\Apps\\Zorbit\\nuv.exe | C:\\Apps\\Zorbit\\nuv.exe a"}), system.events);
+
+    for (const char* value : {"\"C:\\Nuv\\nuvw.exe\"", "C:\\Nuv\\nuv.exe"}) {
+        fake_system installed;
+        installed.launcher = launcher_kind::console;
+        installed.registry["HKCR\\NuvFile10\\DLL\\"] = value;
+        installed.files = {"C:\\Nuv\\nuvw.exe", "C:\\Nuv\\nuv.exe"};
+        EXPECT_EQ(7, launch_vm(L"", launcher_path, nullptr, installed));
+        EXPECT_EQ((events{"splash", "run C:\\Nuv\\nuv.exe | C:\\Nuv\\nuv.exe"}), installed.events) << value;
+        // Without the console program, the GUI one.
+        installed.files = {"C:\\Nuv\\nuvw.exe"};
+        installed.events.clear();
+        EXPECT_EQ(7, launch_vm(L"", launcher_path, nullptr, installed));
+        EXPECT_EQ((events{"splash", "run C:\\Nuv\\nuvw.exe | C:\\Nuv\\nuvw.exe"}), installed.events) << value;
     }
 }
 
@@ -394,7 +463,7 @@ TEST(LaunchHelpers, RuntimeDirJavaw)
         {"1:\\jre", "C:\\Apps\\Zorbit\\1:\\jre\\bin\\javaw.exe"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.javaw, runtime_dir_javaw(c.value, "C:\\Apps\\Zorbit")) << c.value;
+        EXPECT_EQ(c.javaw, u8(runtime_dir_javaw(w(c.value), L"C:\\Apps\\Zorbit"))) << c.value;
 }
 
 TEST(LaunchHelpers, JavaHomeOfEnvironment)
@@ -411,7 +480,7 @@ TEST(LaunchHelpers, JavaHomeOfEnvironment)
         {"\"", "\""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.home, java_home_of_environment(c.value)) << c.value;
+        EXPECT_EQ(c.home, u8(java_home_of_environment(w(c.value)))) << c.value;
 }
 
 TEST(LaunchHelpers, SplitLauncherPath)
@@ -426,10 +495,10 @@ TEST(LaunchHelpers, SplitLauncherPath)
         {"x.exe", "", "", ""},
     };
     for (const auto& c : cases) {
-        launcher_path_parts parts = split_launcher_path(c.path);
-        EXPECT_EQ(c.directory, parts.directory) << c.path;
-        EXPECT_EQ(c.separator, parts.separator) << c.path;
-        EXPECT_EQ(c.base_name, parts.base_name) << c.path;
+        launcher_path_parts parts = split_launcher_path(w(c.path));
+        EXPECT_EQ(c.directory, u8(parts.directory)) << c.path;
+        EXPECT_EQ(c.separator, u8(parts.separator)) << c.path;
+        EXPECT_EQ(c.base_name, u8(parts.base_name)) << c.path;
     }
 }
 
@@ -455,8 +524,12 @@ TEST(LaunchHelpers, JavawCandidates)
          {"D:/Program Files/a\\Program Files (x86)\\b\\bin\\javaw.exe",
           "D:/Program Files/a\\Program Files\\b\\bin\\javaw.exe"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.candidates, javaw_candidates(c.home)) << c.home;
+    for (const auto& c : cases) {
+        list candidates;
+        for (const std::wstring& candidate : javaw_candidates(w(c.home)))
+            candidates.push_back(u8(candidate));
+        EXPECT_EQ(c.candidates, candidates) << c.home;
+    }
 }
 
 TEST(LaunchHelpers, InstalledVm)
@@ -474,18 +547,18 @@ TEST(LaunchHelpers, InstalledVm)
         {".exe", "", "w.exe", ".exe"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.base, installed_vm_base(c.value)) << c.value;
-        EXPECT_EQ((std::vector<std::string>{c.first, c.second}), installed_vm_candidates(c.base))
+        EXPECT_EQ(c.base, u8(installed_vm_base(w(c.value)))) << c.value;
+        EXPECT_EQ((std::vector<std::wstring>{w(c.first), w(c.second)}), installed_vm_candidates(w(c.base)))
             << c.value;
     }
 }
 
 TEST(LaunchHelpers, NativeCommandLine)
 {
-    EXPECT_EQ("C:\\Nuv\\nuvw.exe", native_command_line("C:\\Nuv\\nuvw.exe", ""));
-    EXPECT_EQ("C:\\Nuv\\nuvw.exe a b", native_command_line("C:\\Nuv\\nuvw.exe", "a b"));
-    EXPECT_EQ("\"C:\\My Nuv\\nuvw.exe\" a", native_command_line("C:\\My Nuv\\nuvw.exe", "a"));
-    EXPECT_EQ("\"C:\\Tab\tNuv\\nuvw.exe\"", native_command_line("C:\\Tab\tNuv\\nuvw.exe", ""));
+    EXPECT_EQ(L"C:\\Nuv\\nuvw.exe", native_command_line(L"C:\\Nuv\\nuvw.exe", L""));
+    EXPECT_EQ(L"C:\\Nuv\\nuvw.exe a b", native_command_line(L"C:\\Nuv\\nuvw.exe", L"a b"));
+    EXPECT_EQ(L"\"C:\\My Nuv\\nuvw.exe\" a", native_command_line(L"C:\\My Nuv\\nuvw.exe", L"a"));
+    EXPECT_EQ(L"\"C:\\Tab\tNuv\\nuvw.exe\"", native_command_line(L"C:\\Tab\tNuv\\nuvw.exe", L""));
 }
 
 }  // namespace

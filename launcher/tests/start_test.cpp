@@ -69,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, LauncherMerge, ::testing::Values(
     merge_case{"ArgumentAfterClosingQuote", L"\"a\"b", "Zorbit.nuv \"a\" b"},
     merge_case{"UnclosedQuote", L"a \"b c", "Zorbit.nuv a \"b c\""},
     merge_case{"UnclosedInnerQuote", L"x=\"a b", "Zorbit.nuv x=\"a b"},
-    // Only the low 8 bits of each character are kept.
-    merge_case{"WideCharacters", L"\u0142\u00e9\u4e2d", "Zorbit.nuv B\xe9-"}),
+    // Characters of the ANSI code page reach the VM's 8-bit line as before
+    // (wide_test.cpp has the rest, unit for unit).
+    merge_case{"Latin1Characters", L"\u00e9\u00a0\u00ff", "Zorbit.nuv \xe9\xa0\xff"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LauncherStart, ProgramNameEndsAtASpaceOutsideQuotes)

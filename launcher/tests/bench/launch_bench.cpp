@@ -1,11 +1,17 @@
 // How long the launcher takes to start the VM, against starting the same
 // stand-in VM directly: with no splash, and with a splash bitmap that must
-// paint first, for tools/bench's table; run it through tools/bench (a
-// screen is needed for the splash).
+// paint first; and against a minimal launcher of the test tree that starts
+// the same VM with the same line, with a desktop process running and (with
+// the argument "no-desktop", on a server where none runs yet) without one,
+// where the launcher must not start one. For tools/bench's table; run it
+// through tools/bench (a screen is needed for the splash).
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,11 +58,27 @@ bool add_splash(const std::string& exe)
            add_resource(exe, "SplashScreen", "BENCH", make_bmp(spec));
 }
 
+// Whether the desktop process (explorer.exe) of this server runs.
+bool desktop_runs()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+        found = _stricmp(entry.szExeFile, "explorer.exe") == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     set_vm_exit_code(0);
+    bool no_desktop = argc > 1 && std::strcmp(argv[1], "no-desktop") == 0;
 
     temp_folder plain("nuvbench");
     temp_folder splash("nuvbench");
@@ -66,6 +88,10 @@ int main()
             std::fprintf(stderr, "bench: cannot install the programs\n");
             return 1;
         }
+    }
+    if (!install("minimal_launcher.exe", plain / "minimal.exe")) {
+        std::fprintf(stderr, "bench: cannot install the minimal launcher\n");
+        return 1;
     }
     if (!add_splash(splash / "Zorbit.exe")) {
         std::fprintf(stderr, "bench: cannot add the splash resources\n");
@@ -87,9 +113,28 @@ int main()
             return total;
         };
     };
+    auto minimal = starts(plain / "minimal.exe", wide(plain / "minimal.exe"), plain / "nuvw.exe");
+    auto launcher = starts(plain / "Zorbit.exe", wide(plain / "Zorbit.exe"), plain / "nuvw.exe");
+    if (no_desktop) {
+        if (desktop_runs()) {
+            std::fprintf(stderr, "bench: a desktop process runs already\n");
+            return 1;
+        }
+        compare_rounds({"launcher start to VM start, no desktop process", "minimal launcher", bench_kind::cost,
+                        "1.05"},
+                       launcher, minimal);
+        if (desktop_runs()) {
+            std::fprintf(stderr, "bench: the launcher started a desktop process\n");
+            return 1;
+        }
+        return 0;
+    }
+    compare_rounds({"launcher start to VM start, desktop process running", "minimal launcher", bench_kind::cost,
+                    "1.05"},
+                   launcher, minimal);
     auto direct = starts(plain / "nuvw.exe", wide(plain / "nuvw.exe") + L" Zorbit.nuv", plain / "nuvw.exe");
     compare_rounds({"launcher start to VM start, no splash", "VM started directly", bench_kind::cost, nullptr},
-                   starts(plain / "Zorbit.exe", wide(plain / "Zorbit.exe"), plain / "nuvw.exe"), direct);
+                   launcher, direct);
     compare_rounds({"launcher start to VM start, splash", "VM started directly", bench_kind::cost, nullptr},
                    starts(splash / "Zorbit.exe", wide(splash / "Zorbit.exe"), splash / "nuvw.exe"), direct);
     return 0;

@@ -7,26 +7,26 @@
 
 namespace {
 
-void remove_tree(const std::string& folder)
+void remove_tree(const std::wstring& folder)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..")
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
                 continue;
-            std::string path = folder + "\\" + name;
+            std::wstring path = folder + L"\\" + name;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 remove_tree(path);
             } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
             }
-        } while (FindNextFileA(search, &found));
+        } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 std::string own_folder()
@@ -54,7 +54,7 @@ temp_folder::temp_folder(const std::string& stem, const std::string& parent)
         char name[64];
         std::snprintf(name, sizeof name, "-%lu-%u", GetCurrentProcessId(), ++counter);
         path_ = base + "\\" + stem + name;
-        if (CreateDirectoryA(path_.c_str(), nullptr))
+        if (CreateDirectoryW(from_utf8(path_).c_str(), nullptr))
             break;
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
             make_folders(path_);
@@ -63,7 +63,7 @@ temp_folder::temp_folder(const std::string& stem, const std::string& parent)
     }
 }
 
-temp_folder::~temp_folder() { remove_tree(path_); }
+temp_folder::~temp_folder() { remove_tree(from_utf8(path_)); }
 
 std::string built_file(const std::string& name) { return own_folder() + "\\" + name; }
 
@@ -71,7 +71,7 @@ bool make_folders(const std::string& path)
 {
     for (size_t at = path.find('\\', 3); ; at = path.find('\\', at + 1)) {
         std::string part = path.substr(0, at);
-        if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        if (!CreateDirectoryW(from_utf8(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
             return false;
         if (at == std::string::npos)
             return true;
@@ -82,15 +82,21 @@ bool install(const std::string& built_name, const std::string& path)
 {
     make_folders(path.substr(0, path.find_last_of('\\')));
     std::string source = built_name.find(':') != std::string::npos ? built_name : built_file(built_name);
-    return CopyFileA(source.c_str(), path.c_str(), FALSE) != 0;
+    return CopyFileW(from_utf8(source).c_str(), from_utf8(path).c_str(), FALSE) != 0;
 }
 
 bool write_file(const std::string& path, const std::string& contents)
 {
     make_folders(path.substr(0, path.find_last_of('\\')));
-    std::ofstream out(path, std::ios::binary);
-    out << contents;
-    return static_cast<bool>(out);
+    HANDLE file = CreateFileW(from_utf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, contents.data(), DWORD(contents.size()), &written, nullptr) &&
+              written == contents.size();
+    CloseHandle(file);
+    return ok;
 }
 
 void set_vm_exit_code(DWORD code)
@@ -113,7 +119,7 @@ child_process::~child_process()
 bool child_process::start(const std::string& program, const std::wstring& command_line,
                           DWORD flags)
 {
-    std::wstring wide_program(program.begin(), program.end());
+    std::wstring wide_program = from_utf8(program);
     std::vector<wchar_t> line(command_line.begin(), command_line.end());
     line.push_back(0);
     STARTUPINFOW startup = {};
@@ -132,25 +138,52 @@ bool child_process::wait(DWORD ms, DWORD* exit_code)
     return GetExitCodeProcess(info_.hProcess, exit_code) != 0;
 }
 
-vm_record read_vm_record(const std::string& vm_path)
+vm_record read_vm_record(const std::string& vm_path) { return read_vm_record(from_utf8(vm_path)); }
+
+vm_record read_vm_record(const std::wstring& vm_path)
 {
     vm_record record;
-    std::ifstream in(vm_path + ".log", std::ios::binary);
-    if (!in)
+    FILE* file = _wfopen((vm_path + L".log").c_str(), L"rb");
+    if (!file)
         return record;
-    std::string started;
+    std::string bytes;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    std::istringstream in(bytes);
+    std::string started, console, units;
     std::getline(in, record.program);
     std::getline(in, started);
     std::getline(in, record.current_directory);
-    std::string console;
     std::getline(in, console);
+    std::getline(in, units);
     record.console_window = console == "console window";
+    for (size_t i = 0; i + 4 <= units.size(); i += 4)
+        record.wide_command_line += wchar_t(std::stoul(units.substr(i, 4), nullptr, 16));
     std::ostringstream rest;
     rest << in.rdbuf();
     record.command_line = rest.str();
     record.started = std::atoll(started.c_str());
     record.found = true;
     return record;
+}
+
+std::wstring from_utf8(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), &out[0], n);
+    return out;
+}
+
+std::string to_utf8(const std::wstring& text)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
 }
 
 namespace {
@@ -322,7 +355,7 @@ registry_64_setting::~registry_64_setting()
 bool add_resource(const std::string& exe, const char* type, const char* name,
                   const std::string& bytes)
 {
-    HANDLE update = BeginUpdateResourceA(exe.c_str(), FALSE);
+    HANDLE update = BeginUpdateResourceW(from_utf8(exe).c_str(), FALSE);
     if (!update)
         return false;
     std::string data = bytes;

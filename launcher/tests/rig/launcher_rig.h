@@ -1,6 +1,7 @@
 // What the launcher's tests need to meet it as a user would: folders of their
 // own, copies of the built programs, the launcher started with an exact
 // command line, what the stand-in VM recorded, the launcher's message box.
+// Paths are UTF-8.
 #pragma once
 
 #include <windows.h>
@@ -59,9 +60,11 @@ struct vm_record {
     long long started = 0;     // QueryPerformanceCounter ticks at its start
     std::string current_directory;
     bool console_window = false;  // a console program whose console window shows
-    std::string command_line;  // GetCommandLineA
+    std::wstring wide_command_line;  // GetCommandLineW
+    std::string command_line;        // GetCommandLineA
 };
 vm_record read_vm_record(const std::string& vm_path);
+vm_record read_vm_record(const std::wstring& vm_path);
 
 // The launcher's message box: a visible top-level dialog of the process.
 HWND find_message_box(DWORD process_id, DWORD timeout_ms);
@@ -75,6 +78,10 @@ DWORD run_to_end(const std::string& program, const std::wstring& command_line);
 
 // ASCII text as a wide string.
 std::wstring wide(const std::string& text);
+
+// UTF-8 and UTF-16, both ways.
+std::wstring from_utf8(const std::string& text);
+std::string to_utf8(const std::wstring& text);
 
 // A string value set in the registry (the view of this 32-bit program, the
 // one the launcher reads) for the setting's life; the value and the keys made
