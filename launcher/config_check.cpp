@@ -113,13 +113,18 @@ std::vector<std::string> config_warnings(const config_table& config)
             continue;  // refused elsewhere
         if (!known(key)) {
             std::string near = nearest_config_key(key);
+            std::string keys;
+            for (const auto& k : known_config_keys())
+                keys += (keys.empty() ? "" : ", ") + k;
             warnings.push_back(entry + ": the launcher reads no key " + shown(key) +
                                (near.empty() ? "" : "; did you mean " + near + "?") +
-                               " (keys are case-sensitive and exact)");
+                               " (keys are case-sensitive and exact)" +
+                               (near.empty() ? "; the keys it reads: " + keys : std::string()));
             continue;
         }
         if (key != "SplashScreen" && !seen.insert(key).second) {
-            warnings.push_back(entry + ": an earlier " + key + " entry counts, this one is never read");
+            warnings.push_back(entry + ": an earlier " + key + " entry counts, this one is never read: remove one "
+                                       "of them");
             continue;
         }
         std::string run_on = separated_entry(value);

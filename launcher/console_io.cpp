@@ -11,12 +11,18 @@ BOOL WINAPI keep_running(DWORD event)
 
 }  // namespace
 
+bool is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
 void write_text(HANDLE handle, const std::string& text)
 {
     if (!handle || handle == INVALID_HANDLE_VALUE || text.empty())
         return;
-    DWORD mode = 0, written = 0;
-    if (GetConsoleMode(handle, &mode)) {
+    DWORD written = 0;
+    if (is_console(handle)) {
         std::wstring wide = utf8_to_wide(text);
         WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
         return;

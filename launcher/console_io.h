@@ -8,6 +8,9 @@
 
 #include "vm_start.h"
 
+// Whether the handle is a console's.
+bool is_console(HANDLE handle);
+
 // UTF-8 text to a handle: to a console as its characters (WriteConsoleW),
 // to a file or pipe as the bytes.
 void write_text(HANDLE handle, const std::string& text);

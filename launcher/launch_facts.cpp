@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "config_check.h"
+#include "desktop_calls.h"
 #include "shown_text.h"
 #include "splash_bitmap.h"
 #include "splash.h"
@@ -46,7 +47,7 @@ bool noting_system::environment(const wchar_t* name, std::wstring* value)
 
 void noting_system::show_splash()
 {
-    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    int width = desktop().GetSystemMetrics(SM_CXSCREEN), height = desktop().GetSystemMetrics(SM_CYSCREEN);
     sink_.fact("splash", "screen " + std::to_string(width) + "x" + std::to_string(height));
     if (!config_) {
         sink_.fact("splash", "none: the copy has no CONFIG");

@@ -7,11 +7,12 @@ launch_log::launch_log()
     std::wstring name;
     if (!win32_environment(L"NUV_LAUNCHER_LOG", &name) || name.empty())
         return;
-    // Appending only, so that the VM's output and the launcher's last facts
-    // follow each other whoever writes first.
-    file_ = CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (is_open() && GetFileType(file_) != FILE_TYPE_DISK) {
+    // Opened as it is and emptied only once it is known to be a file on
+    // disk. The VM writes through a duplicate of this handle, at the same
+    // position: neither overwrites the other.
+    file_ = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (is_open() && (GetFileType(file_) != FILE_TYPE_DISK || !SetEndOfFile(file_))) {
         CloseHandle(file_);
         file_ = INVALID_HANDLE_VALUE;
     }

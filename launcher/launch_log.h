@@ -18,7 +18,8 @@ public:
     launch_log& operator=(const launch_log&) = delete;
 
     bool is_open() const { return file_ != INVALID_HANDLE_VALUE; }
-    // Every write goes to the file's end, the VM's and the launcher's alike.
+    // The VM's standard output and error: a duplicate writes on from where
+    // the launcher's facts end, and the launcher's last facts follow it.
     HANDLE handle() const { return file_; }
 
     void fact(const std::string& topic, const std::string& text) override;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config.h"
+#include "desktop_calls.h"
 #include "splash_bitmap.h"
 #include "splash_choice.h"
 
@@ -51,17 +52,17 @@ HBITMAP make_splash_bitmap(const uint8_t* data, const bmp_layout& layout)
     header->biClrImportant = 0;
     copy_bmp_palette(data, layout, info.data() + sizeof(BITMAPINFOHEADER));
 
-    HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    HDC display = desktop().CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     if (!display)
         return nullptr;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(display, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+    HBITMAP bitmap = desktop().CreateDIBSection(display, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
                                       &bits, nullptr, 0);
-    DeleteDC(display);
+    desktop().DeleteDC(display);
     if (!bitmap)
         return nullptr;
     if (!bits) {
-        DeleteObject(bitmap);
+        desktop().DeleteObject(bitmap);
         return nullptr;
     }
     copy_bmp_rows(data, layout, static_cast<uint8_t*>(bits));
@@ -73,17 +74,17 @@ LRESULT CALLBACK splash_window_proc(HWND window, UINT message, WPARAM wparam, LP
     if (message == WM_PAINT) {
 #ifndef NUV_SPLASH_NEVER_PAINTS  // test builds only: a window that never paints
         PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, the_splash.bitmap);
-        BitBlt(dc, 0, 0, the_splash.width, the_splash.height, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-        EndPaint(window, &paint);
+        HDC dc = desktop().BeginPaint(window, &paint);
+        HDC memory = desktop().CreateCompatibleDC(dc);
+        HGDIOBJ old = desktop().SelectObject(memory, the_splash.bitmap);
+        desktop().BitBlt(dc, 0, 0, the_splash.width, the_splash.height, memory, 0, 0, SRCCOPY);
+        desktop().SelectObject(memory, old);
+        desktop().DeleteDC(memory);
+        desktop().EndPaint(window, &paint);
         SetEvent(the_splash.paintSignal);
 #endif
     }
-    return DefWindowProcA(window, message, wparam, lparam);
+    return desktop().DefWindowProcA(window, message, wparam, lparam);
 }
 
 DWORD WINAPI splash_thread(void*)
@@ -92,30 +93,30 @@ DWORD WINAPI splash_thread(void*)
     wc.style = 0;
     wc.lpfnWndProc = splash_window_proc;
     wc.hInstance = the_splash.module;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.hbrBackground = static_cast<HBRUSH>(desktop().GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = splash_class;
-    RegisterClassA(&wc);
+    desktop().RegisterClassA(&wc);
 
     EnterCriticalSection(&the_splash.windowLock);
-    int x = (GetSystemMetrics(SM_CXSCREEN) - the_splash.width) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - the_splash.height) / 2;
-    the_splash.window = CreateWindowExA(0, splash_class, the_splash.title.c_str(), WS_POPUP | WS_VISIBLE, x, y,
+    int x = (desktop().GetSystemMetrics(SM_CXSCREEN) - the_splash.width) / 2;
+    int y = (desktop().GetSystemMetrics(SM_CYSCREEN) - the_splash.height) / 2;
+    the_splash.window = desktop().CreateWindowExA(0, splash_class, the_splash.title.c_str(), WS_POPUP | WS_VISIBLE, x, y,
                                         the_splash.width, the_splash.height, nullptr, nullptr, the_splash.module,
                                         nullptr);
     HWND window = the_splash.window;
     LeaveCriticalSection(&the_splash.windowLock);
     if (!window)
         return 0;  // the main thread's wait runs out
-    SetForegroundWindow(window);
+    desktop().SetForegroundWindow(window);
 
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
+    while (desktop().GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        desktop().TranslateMessage(&msg);
         if (msg.message == WM_QUIT)
             break;
-        DispatchMessageA(&msg);
+        desktop().DispatchMessageA(&msg);
     }
-    DestroyWindow(window);
+    desktop().DestroyWindow(window);
     return 0;
 }
 
@@ -131,7 +132,7 @@ void showSplash(HINSTANCE module)
     const config_table* config = launcher_config();
     if (!config || !config_value(config, "SplashScreen", nullptr))
         return;
-    splash_plan plan = plan_splash(module, *config, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    splash_plan plan = plan_splash(module, *config, desktop().GetSystemMetrics(SM_CXSCREEN), desktop().GetSystemMetrics(SM_CYSCREEN));
     if (!plan.shown())
         return;
     const bmp_layout& layout = plan.layout;

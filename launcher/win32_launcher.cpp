@@ -4,6 +4,7 @@
 #include "config.h"
 #include "launch.h"
 #include "console_io.h"
+#include "desktop_calls.h"
 #include "launch_facts.h"
 #include "launch_log.h"
 #include "resources.h"
@@ -79,7 +80,7 @@ public:
         if (kind_ == launcher_kind::console)
             write_text(GetStdHandle(STD_ERROR_HANDLE), wide_to_utf8(ansi_to_wide(std::string(title) + ": " + text)) + "\r\n");
         else
-            MessageBoxW(nullptr, ansi_to_wide(text).c_str(), ansi_to_wide(title).c_str(), MB_OK);
+            desktop().MessageBoxW(nullptr, ansi_to_wide(text).c_str(), ansi_to_wide(title).c_str(), MB_OK);
     }
 
 private:

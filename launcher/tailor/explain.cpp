@@ -146,15 +146,20 @@ std::wstring launch_line_text(HMODULE module)
     return widen_launch_line(bytes, size).str();
 }
 
-// The kind of a copy loaded as a data file: its PE headers lie as in the file.
-launcher_kind kind_of(HMODULE data_file)
+// The kind of a copy, from its PE headers; GUI when they cannot be read.
+launcher_kind kind_of(const std::wstring& copy)
 {
-    const char* base = reinterpret_cast<const char*>(reinterpret_cast<ULONG_PTR>(data_file) & ~ULONG_PTR(3));
-    MEMORY_BASIC_INFORMATION region = {};
-    if (!VirtualQuery(base, &region, sizeof region) || region.RegionSize < 0x40)
-        return launcher_kind::gui;
-    std::string headers(base, region.RegionSize < 4096 ? region.RegionSize : 4096);
-    return pe_subsystem(headers) == IMAGE_SUBSYSTEM_WINDOWS_CUI ? launcher_kind::console : launcher_kind::gui;
+    std::string image;
+    HANDLE file = CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        char buffer[65536];
+        DWORD got = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            image.append(buffer, got);
+        CloseHandle(file);
+    }
+    return pe_subsystem(image) == IMAGE_SUBSYSTEM_WINDOWS_CUI ? launcher_kind::console : launcher_kind::gui;
 }
 
 // ASCII: every other UTF-16 unit of the UTF-8 text as a \u escape.
@@ -224,7 +229,7 @@ bool explain_copy(const std::wstring& copy, const wchar_t* user_text, explanatio
     }
     std::optional<config_table> config = module_config(module);
     const config_table* table = config ? &*config : nullptr;
-    launcher_kind kind = kind_of(module);
+    launcher_kind kind = kind_of(copy);
     out.kind = kind == launcher_kind::console ? "console" : "GUI";
     explain_system system(out, module, table, kind);
     noting_system noting(system, system, module, table);

@@ -76,8 +76,15 @@ void check_install(const std::wstring& copy_path, const std::wstring& line, inst
                         (absolute(name) ? "" : " (or in a class path folder)") +
                         ", or tailor the copy with the launch line it needs");
     }
-    if (!java)
+    if (!java) {
+        // Java was asked for and found, but without nuv.jar the native VM starts instead.
+        if (e.java_found && e.jar.empty()) {
+            fact("needed file", "nuv.jar: missing (looked for " + u8(dir + L"\\nuv.jar") + ")");
+            fact("warning", "a Java runtime was found but no nuv.jar beside the copy, so the native VM starts "
+                            "instead of Java: install the framework's nuv.jar as " + u8(dir + L"\\nuv.jar"));
+        }
         return;
+    }
     fact("needed file", "nuv.jar: present, " + e.jar);
     // As facts: many applications use only one of the two.
     const std::wstring own_lib = dir + L"\\" + base + L"-lib";

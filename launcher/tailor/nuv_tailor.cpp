@@ -168,8 +168,13 @@ int explain(const arguments& args)
     std::string error;
     if (!explain_copy(copy, user_text, e, error))
         throw failure{"cannot read " + error};
-    std::fflush(stdout);
-    write_text(GetStdHandle(STD_OUTPUT_HANDLE), json ? explanation_json(e) : explanation_text(e));
+    // To a console as its characters; to a file or pipe the UTF-8 bytes, in
+    // lines as before.
+    const std::string text = json ? explanation_json(e) : explanation_text(e);
+    if (is_console(GetStdHandle(STD_OUTPUT_HANDLE)))
+        write_text(GetStdHandle(STD_OUTPUT_HANDLE), text);
+    else
+        std::fputs(text.c_str(), stdout);
     return e.tool_exit_code();
 }
 

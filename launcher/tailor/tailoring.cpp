@@ -102,6 +102,20 @@ std::string splash_form_fault(const std::string& value)
            "bitmap's name): write it as in SplashScreen=" + meant_size + ";" + meant_name;
 }
 
+// An option as write takes it, for the message of one given without its value.
+std::string option_form(const std::string& option)
+{
+    if (option == "--splash")
+        return "--splash NAME BITMAP.bmp";
+    if (option == "--icon")
+        return "--icon FILE.ico (or FILE.png)";
+    if (option == "--manifest")
+        return "--manifest FILE";
+    if (option == "--version")
+        return "--version KEY=VALUE";
+    return option + " TEXT";
+}
+
 struct resource_key {
     std::string type, name;
     bool operator<(const resource_key& o) const { return type != o.type ? type < o.type : name < o.name; }
@@ -189,16 +203,18 @@ write_request parse_write(const arguments& args)
         std::string option = args.text(i, "the option");
         auto value = [&](int count) {
             if (i + count >= argc)
-                throw failure{option + " needs " + (count == 1 ? "a value" : "a name and a file")};
+                throw failure{option + " needs " + (count == 1 ? "a value" : "a name and a file") + ": " +
+                              option_form(option)};
         };
         auto set_once = [&](std::optional<std::string>& field, const char* what) {
             value(1);
             if (field)
-                throw failure{option + " given twice"};
+                throw failure{option + " given twice: give it once"};
             field = what ? args.text(++i, what) : args.path(++i);
             // A zero-length resource update would delete the resource instead.
             if (field->empty())
-                throw failure{option + " needs a text that is not empty"};
+                throw failure{option + " needs a text that is not empty: leave the option out to keep the "
+                              "source's"};
         };
         if (option == "--strict") {
             r.strict = true;
@@ -217,7 +233,8 @@ write_request parse_write(const arguments& args)
             const std::wstring& entry = args.wide[size_t(++i)];
             size_t eq = entry.find(L'=');
             if (eq == std::wstring::npos)
-                throw failure{"--version " + shown(entry) + " is not KEY=VALUE"};
+                throw failure{"--version " + shown(entry) + " is not KEY=VALUE: write it as in --version "
+                              "ProductName=Acme"};
             std::string key;
             for (wchar_t c : entry.substr(0, eq))
                 key += c < 0x80 ? char(c) : '\x80';  // no key holds one
@@ -226,7 +243,7 @@ write_request parse_write(const arguments& args)
                               version_keys_text()};
             for (const auto& v : r.version)
                 if (v.key == entry.substr(0, eq))
-                    throw failure{"--version key " + key + " given twice"};
+                    throw failure{"--version key " + key + " given twice: give each key once"};
             r.version.push_back({entry.substr(0, eq), entry.substr(eq + 1)});
         } else if (option == "--splash") {
             value(2);
@@ -235,14 +252,17 @@ write_request parse_write(const arguments& args)
                 throw failure{"splash name \"" + name + "\" is not a plain name (letters, digits, _; not starting with a digit)"};
             for (const auto& s : r.splash)
                 if (s.first == upper(name))
-                    throw failure{"splash name " + name + " given twice"};
+                    throw failure{"splash name " + name + " given twice (names are read in upper case): give "
+                                  "each bitmap a name of its own"};
             r.splash.emplace_back(upper(name), args.path(++i));
         } else {
-            throw failure{"unknown option " + option};
+            throw failure{"unknown option " + option + ": the options of write are --launch-line, "
+                          "--command-line, --config, --splash, --icon, --version, --manifest and --strict"};
         }
     }
     if (r.launch_line && r.command_line)
-        throw failure{"give --launch-line or --command-line, not both"};
+        throw failure{"give --launch-line or --command-line, not both (a command line wins over a launch "
+                      "line)"};
     return r;
 }
 
@@ -261,9 +281,11 @@ resource_set plan_write(const write_request& r, const std::string& source_image,
             std::string entry = "CONFIG entry " + std::to_string(i + 1) + " (" +
                                 shown(table.keys[i] + (table.values[i].empty() ? "" : "=" + table.values[i])) + ")";
             if (table.keys[i].empty())
-                throw failure{entry + " has no key"};
+                throw failure{entry + " has no key: write entries KEY=VALUE joined by | (with nothing "
+                                      "between two |, or after the last)"};
             if (table.keys[i] == "JavaVMBits" && table.values[i] != "32" && table.values[i] != "64")
-                throw failure{entry + ": JavaVMBits must be 32 or 64"};
+                throw failure{entry + ": JavaVMBits must be 32 or 64: write JavaVMBits=64 (or 32), or leave it "
+                                      "out to take a runtime of either kind"};
             if (table.keys[i] == "JavaRuntimeDir" && table.values[i].empty())
                 throw failure{entry + ": JavaRuntimeDir needs a folder after ="};
         }
@@ -371,7 +393,9 @@ resource_set plan_write(const write_request& r, const std::string& source_image,
                 warnings.push_back(what + ": the bitmap " + upper(entry.name) + " is " + std::to_string(layout.width) +
                                    "x" + std::to_string(layout.height) + ", larger than the entry's screen size " +
                                    std::to_string(entry.width) + "x" + std::to_string(entry.height) +
-                                   ": on a screen of that size the splash does not fit");
+                                   ": on a screen of that size the splash does not fit; make the bitmap at most " +
+                                   std::to_string(entry.width) + "x" + std::to_string(entry.height) +
+                                   ", or give it an entry of its own size");
         }
     }
     if (r.strict && !warnings.empty()) {

@@ -211,4 +211,40 @@ TEST_F(LauncherConsole, FatalMessageOnStandardError)
     EXPECT_EQ("", read_file(folder / "out.txt"));
 }
 
+// nuv-tailor list and explain name the kind of launcher a copy is.
+std::string tool_output(const std::wstring& args, const std::string& file)
+{
+    std::wstring line = L"\"" + from_utf8(NUV_TAILOR_EXE) + L"\" " + args;
+    handle_owner out(inheritable_file(file, true));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out.h;
+    si.hStdError = out.h;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(from_utf8(NUV_TAILOR_EXE).c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                       &pi)) {
+        WaitForSingleObject(pi.hProcess, 30000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    out.reset();
+    return read_file(file);
+}
+
+TEST_F(LauncherConsole, ListAndExplainNameTheKind)
+{
+    ASSERT_TRUE(install("tl_console.exe", launcher));
+    std::string gui = folder / "Gui.exe";
+    ASSERT_TRUE(install("tl_zorbit.exe", gui));
+    EXPECT_EQ(0u, tool_output(L"list \"" + from_utf8(launcher) + L"\"", folder / "l1.txt").find("kind: console launcher\r\n"));
+    EXPECT_EQ(0u, tool_output(L"list \"" + from_utf8(gui) + L"\"", folder / "l2.txt").find("kind: GUI launcher\r\n"));
+    std::string json = tool_output(L"explain --json \"" + from_utf8(launcher) + L"\"", folder / "e1.txt");
+    EXPECT_NE(std::string::npos, json.find("\"kind\": \"console\",")) << json;
+    std::string text = tool_output(L"explain \"" + from_utf8(launcher) + L"\"", folder / "e2.txt");
+    EXPECT_NE(std::string::npos, text.find("\r\nkind: console launcher: ")) << text;
+    text = tool_output(L"explain \"" + from_utf8(gui) + L"\"", folder / "e3.txt");
+    EXPECT_NE(std::string::npos, text.find("\r\nkind: GUI launcher: ")) << text;
+}
+
 }  // namespace

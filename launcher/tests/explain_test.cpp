@@ -235,9 +235,12 @@ TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
     for (auto [at, end] = facts.equal_range("warning"); at != end; ++at)
         runtime_warnings += at->second.find(" is a 32-bit program") != std::string::npos;
     EXPECT_EQ(runtime.find(", a 32-bit program") != std::string::npos, runtime_warnings == 1) << text;
-    // The launch line's Zorbit.nuv: listed on a start, warned of when missing.
+    // The launch line's Zorbit.nuv: listed on a start, warned of when missing;
+    // a runtime found without nuv.jar, the native VM started instead: warned of.
+    bool java_without_jar = runtime.find(" from ") != std::string::npos && jar.empty() && native_started;
     if (title.empty())
-        EXPECT_EQ(c.app_file ? 0u : 1u, facts.count("warning") - runtime_warnings) << text;
+        EXPECT_EQ((c.app_file ? 0u : 1u) + (java_without_jar ? 1u : 0u), facts.count("warning") - runtime_warnings)
+            << text;
 
     // The stand-in VM waits while the test looks for the splash.
     std::string hold_name = "nuv_explain_hold_" + std::to_string(GetCurrentProcessId());
@@ -329,6 +332,7 @@ TEST_F(ExplainInstall, ABrokenInstallIsExitCodeThreeWithAWarning)
         std::vector<const char*> files;  // made in the copy's folder ("x\\" a folder)
         DWORD code;
         std::vector<std::string> facts;  // each a line explain prints ("@" the copy's folder)
+        bool jar = true;                 // nuv.jar beside the copy
     };
     const row rows[] = {
         {"ready", "Zorbit.nuv", {"Zorbit.nuv", "Zorbit-lib\\"}, 0,
@@ -348,16 +352,25 @@ TEST_F(ExplainInstall, ABrokenInstallIsExitCodeThreeWithAWarning)
          {"warning: @\\Acme-lib is beside the copy, but the copy's class path reads @\\Zorbit-lib\\* (the copy's "
           "name plus -lib): a renamed copy? Rename the folder to Zorbit-lib, or the copy back to Acme.exe"}},
         {"another_application", "Zorbit.nuv", {"Zorbit.nuv", "Acme-lib\\", "Acme.exe"}, 0, {}},
+        // Java asked for and found, no nuv.jar: the native VM instead, warned of.
+        {"no_jar_native_instead", "Zorbit.nuv", {"Zorbit.nuv", "nuvw.exe"}, 3,
+         {"needed file: nuv.jar: missing (looked for @\\nuv.jar)",
+          "warning: a Java runtime was found but no nuv.jar beside the copy, so the native VM starts instead of "
+          "Java: install the framework's nuv.jar as @\\nuv.jar"},
+         false},
     };
     // A 64-bit runtime: a 32-bit one is warned of.
     install_java_64("JDK", java_64.path());
     for (const auto& r : rows) {
         temp_folder app{"nuv app"};
         std::string copy = app / "Zorbit.exe";
-        ASSERT_TRUE(write_file(app / "nuv.jar", "jar"));
+        if (r.jar)
+            ASSERT_TRUE(write_file(app / "nuv.jar", "jar"));
         for (const char* f : r.files) {
             std::string name = f;
-            if (name.back() == '\\')
+            if (name == "nuvw.exe")
+                ASSERT_TRUE(install("vm_standin.exe", app / name));
+            else if (name.back() == '\\')
                 ASSERT_TRUE(CreateDirectoryA((app / name.substr(0, name.size() - 1)).c_str(), nullptr)) << name;
             else
                 ASSERT_TRUE(write_file(app / name, "file")) << name;
@@ -420,7 +433,8 @@ TEST_P(LauncherLog, TellsWhatExplainTells)
     // The install's facts are explain's own: the launcher does not look.
     for (const auto& line : lines_of(text))
         if (line.rfind("needed file: ", 0) != 0 && line.rfind("class path folder: ", 0) != 0 &&
-            line.rfind("warning: the launch line names ", 0) != 0)
+            line.rfind("warning: the launch line names ", 0) != 0 &&
+            line.rfind("warning: a Java runtime was found but no nuv.jar", 0) != 0)
             told.push_back(line);
     ASSERT_FALSE(told.empty());
     ASSERT_EQ(0u, told.back().rfind("exit code: ", 0)) << text;

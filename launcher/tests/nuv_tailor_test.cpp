@@ -340,11 +340,13 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
     const row rows[] = {
         {{"write", at("nosuch.exe"), out, "--launch-line", "A.nuv"}, "cannot open"},
         {{"write", bare, out, "--splash", "SMALL", at("missing.bmp")}, "missing.bmp"},
-        {{"write", bare, out, "--config", "UseJavaVM=true||SplashScreenTitle=x"}, "CONFIG entry 2 (\"\") has no key"},
+        {{"write", bare, out, "--config", "UseJavaVM=true||SplashScreenTitle=x"},
+         "CONFIG entry 2 (\"\") has no key: write entries KEY=VALUE joined by |"},
         {{"write", bare, out, "--config", "=true"}, "CONFIG entry 1 (\"=true\") has no key"},
         {{"write", bare, out, "--config", "UseJavaVM=true|"}, "CONFIG entry 2 (\"\") has no key"},
         {{"write", bare, out, "--config", "UseJavaVM=true|JavaVMBits=86"},
-         "CONFIG entry 2 (\"JavaVMBits=86\"): JavaVMBits must be 32 or 64"},
+         "CONFIG entry 2 (\"JavaVMBits=86\"): JavaVMBits must be 32 or 64: write JavaVMBits=64 (or 32), or leave "
+         "it out"},
         {{"write", bare, out, "--config", "JavaVMBits=64 "}, "JavaVMBits must be 32 or 64"},
         {{"write", bare, out, "--config", "JavaVMBits="}, "CONFIG entry 1 (\"JavaVMBits\"): JavaVMBits must be 32 or 64"},
         {{"write", bare, out, "--config", "UseJavaVM=true|JavaRuntimeDir="},
@@ -375,8 +377,12 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         {{"write", bare, out, "--splash", "A", good, "--splash", "a", good}, "given twice"},
         {{"write", bare, out, "--launch-line", "A.nuv", "--command-line", "B.nuv"}, "not both"},
         {{"write", bare, out, "--launch-line", ""}, "not empty"},
-        {{"write", bare, out, "--config"}, "needs a value"},
-        {{"write", bare, out, "--colour", "red"}, "unknown option"},
+        {{"write", bare, out, "--config"}, "--config needs a value: --config TEXT"},
+        {{"write", bare, out, "--splash", "A"}, "--splash needs a name and a file: --splash NAME BITMAP.bmp"},
+        {{"write", bare, out, "--colour", "red"},
+         "unknown option --colour: the options of write are --launch-line, --command-line, --config, --splash, "
+         "--icon, --version, --manifest and --strict"},
+        {{"write", bare, out, "--config", "a=1", "--config", "b=2"}, "--config given twice: give it once"},
         {{"write", bare, out, "--icon", at("missing.ico")}, "missing.ico"},
         {{"write", bare, out, "--icon", icon_reserved},
          "it is no icon file (its header reads 1, 1, not 0, 1): save the icon as an .ico file, or as a PNG image of "
@@ -395,7 +401,8 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
          "--version key \"Colour\" is not one of CompanyName, FileDescription, FileVersion, InternalName, "
          "LegalCopyright, LegalTrademarks, OriginalFilename, ProductName, ProductVersion, Comments"},
         {{"write", bare, out, "--version", "productname=x"}, "is not one of"},
-        {{"write", bare, out, "--version", "ProductName"}, "--version \"ProductName\" is not KEY=VALUE"},
+        {{"write", bare, out, "--version", "ProductName"},
+         "--version \"ProductName\" is not KEY=VALUE: write it as in --version ProductName=Acme"},
         {{"write", bare, out, "--version", "ProductName=a", "--version", "ProductName=b"}, "given twice"},
         {{"write", bare, out, "--version"}, "needs a value"},
         {{"write", bare, out, "--manifest", at("utf16.manifest")}, "is not UTF-8 text (byte 1)"},
@@ -848,7 +855,8 @@ TEST_F(NuvTailor, WarnsOfNearMissKeysAndValuesAndStrictRefusesThem)
          "CONFIG entry 1 (\"JavaRuntimeDir=runtime\\\\bin\\\\javaw.exe\"): JavaRuntimeDir names a program, but the "
          "launcher looks for bin\\javaw.exe below it: name the runtime's folder (the one holding bin\\javaw.exe), as "
          "in JavaRuntimeDir=runtime"},
-        {"Colour=red", "no key \"Colour\" (keys"},
+        {"Colour=red", "no key \"Colour\" (keys are case-sensitive and exact); the keys it reads: UseJavaVM, "
+                       "JavaVMParameters, UseNativeVM, SplashScreenTitle, SplashScreen, JavaRuntimeDir, JavaVMBits"},
         {"UseJavaVM=ture", "CONFIG entry 1 (\"UseJavaVM=ture\"): the launcher reads UseJavaVM as false (its default): "
                            "only exactly \"true\" or \"false\" count"},
         {"UseJavaVM=True", "reads UseJavaVM as false (its default)"},
@@ -857,7 +865,9 @@ TEST_F(NuvTailor, WarnsOfNearMissKeysAndValuesAndStrictRefusesThem)
         {"UseJavaVM", "reads UseJavaVM as false (its default)"},
         {"UseNativeVM=False", "reads UseNativeVM as true (its default)"},
         {"UseNativeVM=no", "reads UseNativeVM as true (its default)"},
-        {"UseJavaVM=true|UseJavaVM=false", "CONFIG entry 2 (\"UseJavaVM=false\"): an earlier UseJavaVM entry counts"},
+        {"UseJavaVM=true|UseJavaVM=false",
+         "CONFIG entry 2 (\"UseJavaVM=false\"): an earlier UseJavaVM entry counts, this one is never read: remove one "
+         "of them"},
         // Every key as the launcher reads it, and values it reads as meant.
         {"UseJavaVM=true|UseNativeVM=false|JavaVMParameters=-Xmx1g|SplashScreenTitle=Acme|JavaVMBits=64|"
          "JavaRuntimeDir=runtime",

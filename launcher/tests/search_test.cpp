@@ -225,3 +225,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, LauncherMessage, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A Java home longer than the 260 bytes registry reads once took.
+TEST_F(LauncherSearch, LongJavaHome)
+{
+    install_launcher("tl_java.exe");
+    std::string home = java.path() + "\\" + std::string(180 - java.path().size(), 'j');
+    install_java(home);
+    ASSERT_TRUE(write_file(folder / "nuv.jar", "jar"));
+    EXPECT_EQ(0u, run(L"a"));
+    vm_record record = read_vm_record(home + "\\bin\\javaw.exe");
+    ASSERT_TRUE(record.found) << "the runtime of the long Java home did not run";
+    EXPECT_EQ(home + "\\bin\\javaw.exe -cp " + class_path(folder / "nuv.jar") + "  Nuv Zorbit.nuv a",
+              record.command_line);
+}
+
+}  // namespace

@@ -4,7 +4,11 @@
 // exactly the line they started before.
 #include <gtest/gtest.h>
 
+#include "bmp_maker.h"
 #include "rig/launcher_rig.h"
+
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -176,6 +180,65 @@ TEST_F(LauncherWide, PathsLongerThan260Characters)
                                                                   from_utf8(nuv) + L"\"");
     EXPECT_GT(expected.find(L" Nuv "), 400u);  // the class path alone is longer than 260
     EXPECT_EQ(units(expected), units(record.wide_command_line));
+}
+
+// nuv-tailor explain tells the same wide facts: its text to a file in UTF-8,
+// its JSON in ASCII with \u escapes of the UTF-16 units.
+std::string explain_output(const std::vector<std::wstring>& args, const std::string& out_file)
+{
+    std::wstring line = L"\"" + from_utf8(NUV_TAILOR_EXE) + L"\"";
+    for (const auto& a : args)
+        line += L" \"" + a + L"\"";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(from_utf8(out_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(from_utf8(NUV_TAILOR_EXE).c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                       &pi)) {
+        if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
+            TerminateProcess(pi.hProcess, 99);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    CloseHandle(out);
+    std::string bytes;
+    FILE* file = _wfopen(from_utf8(out_file).c_str(), L"rb");
+    if (file) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+TEST_F(LauncherWide, ExplainTellsTheWideFacts)
+{
+    temp_folder users(user_name, "C:\\users");
+    install_acme(users.path() + "\\Acme");
+    std::string copy = folder + "\\Acme.exe";
+    ASSERT_TRUE(add_resource(copy, "Text", "CONFIG",
+                             "UseJavaVM=true|JavaRuntimeDir=runtime|JavaVMParameters=-Dc=\x80|"
+                             "SplashScreenTitle=Caf\xe9|SplashScreen=8x6;TINY"));
+    ASSERT_TRUE(add_resource(copy, "SplashScreen", "TINY", make_bmp(bmp_spec())));
+    temp_folder out;
+    std::string json = explain_output({L"explain", L"--json", from_utf8(copy), L"\u00e9", L"\U0001F600"}, out / "explain.json");
+    for (unsigned char c : json)
+        ASSERT_LT(c, 0x80u) << json;
+    for (const char* escaped : {"\\u0141ukasz W\\u0105s \\u65e5\\u672c", "-Dc=\\u20ac", "\\u00e9\\\" \\\"\\ud83d\\ude00",
+                                "{\"key\": \"JavaVMParameters\", \"value\": \"-Dc=\\u20ac\"}",
+                                "\"shown\": true, \"title\": \"Caf\\u00e9\""})
+        EXPECT_NE(std::string::npos, json.find(escaped)) << escaped << " in\n" << json;
+
+    std::string text = explain_output({L"explain", from_utf8(copy), L"\u00e9"}, out / "explain.txt");
+    EXPECT_NE(std::string::npos, text.find("start program: " + javaw() + "\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("config: JavaVMParameters=-Dc=\xe2\x82\xac\r\n")) << text;
 }
 
 TEST(LauncherManifest, DeclaresLongPathAware)

@@ -2,8 +2,8 @@
 // stand-in VM directly: with no splash, and with a splash bitmap that must
 // paint first; and against a minimal launcher of the test tree that starts
 // the same VM with the same line, with a desktop process running and (with
-// the argument "no-desktop", on a server where none runs yet) without one,
-// where the launcher must not start one. For tools/bench's table; run it
+// the argument "no-desktop", on a server whose desktop process it ends
+// first) without one, where the launcher must not start one. For tools/bench's table; run it
 // through tools/bench (a screen is needed for the splash).
 #include <windows.h>
 
@@ -58,17 +58,28 @@ bool add_splash(const std::string& exe)
            add_resource(exe, "SplashScreen", "BENCH", make_bmp(spec));
 }
 
-// Whether the desktop process (explorer.exe) of this server runs.
-bool desktop_runs()
+// The desktop processes (explorer.exe) of this server; with end, each is
+// ended first. How many there were.
+int desktop_processes(bool end)
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
+        return 0;
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
-        found = _stricmp(entry.szExeFile, "explorer.exe") == 0;
+    int found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (_stricmp(entry.szExeFile, "explorer.exe") != 0)
+            continue;
+        ++found;
+        if (!end)
+            continue;
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    }
     CloseHandle(snapshot);
     return found;
 }
@@ -116,21 +127,23 @@ int main(int argc, char** argv)
     auto minimal = starts(plain / "minimal.exe", wide(plain / "minimal.exe"), plain / "nuvw.exe");
     auto launcher = starts(plain / "Zorbit.exe", wide(plain / "Zorbit.exe"), plain / "nuvw.exe");
     if (no_desktop) {
-        if (desktop_runs()) {
-            std::fprintf(stderr, "bench: a desktop process runs already\n");
+        // Wine's start.exe, which runs this program, has started one.
+        desktop_processes(true);
+        if (desktop_processes(false)) {
+            std::fprintf(stderr, "bench: the desktop process cannot be ended\n");
             return 1;
         }
         compare_rounds({"launcher start to VM start, no desktop process", "minimal launcher", bench_kind::cost,
-                        "1.05"},
+                        "<= 1.05"},
                        launcher, minimal);
-        if (desktop_runs()) {
+        if (desktop_processes(false)) {
             std::fprintf(stderr, "bench: the launcher started a desktop process\n");
             return 1;
         }
         return 0;
     }
     compare_rounds({"launcher start to VM start, desktop process running", "minimal launcher", bench_kind::cost,
-                    "1.05"},
+                    "<= 1.05"},
                    launcher, minimal);
     auto direct = starts(plain / "nuvw.exe", wide(plain / "nuvw.exe") + L" Zorbit.nuv", plain / "nuvw.exe");
     compare_rounds({"launcher start to VM start, no splash", "VM started directly", bench_kind::cost, nullptr},
