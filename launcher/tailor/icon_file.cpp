@@ -63,6 +63,7 @@ std::string read_icon_file(const std::string& file, std::vector<icon_image>& ima
         return "it holds no images";
     if (6 + 16 * count > file.size())
         return "its directory of " + std::to_string(count) + " images runs past the end of the file";
+    uint64_t total = 0;
     for (size_t i = 0; i < count; ++i) {
         size_t at = 6 + 16 * i;
         icon_image image;
@@ -78,6 +79,10 @@ std::string read_icon_file(const std::string& file, std::vector<icon_image>& ima
             return which + " is empty";
         if (offset > file.size() || size > file.size() - offset)
             return which + " runs past the end of the file (" + std::to_string(file.size()) + " bytes)";
+        // Images that share bytes would make a copy many times the file's size.
+        total += size;
+        if (total > file.size() - 6 - 16 * count)
+            return which + " overlaps another";
         image.bytes = file.substr(offset, size);
         images.push_back(image);
     }

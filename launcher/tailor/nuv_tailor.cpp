@@ -93,12 +93,13 @@ std::string arguments::path(int i) const { return text(i, "the file name"); }
 
 namespace {
 
-// A type or name as read_resources gives it ("#n" for numeric ids) in the
-// form the resource calls take.
+// A type or name as read_resources gives it ("#n" for numeric ids, n at
+// most 65535; the reader refuses names that start with #) in the form the
+// resource calls take.
 LPCSTR resource_arg(const std::string& id)
 {
-    if (id.size() > 1 && id[0] == '#')
-        return MAKEINTRESOURCEA(std::stoul(id.substr(1)));
+    if (id.size() > 1 && id.size() <= 6 && id[0] == '#' && id.find_first_not_of("0123456789", 1) == std::string::npos)
+        return MAKEINTRESOURCEA(std::stoul(id.substr(1)) & 0xffff);
     return id.c_str();
 }
 
