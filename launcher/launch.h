@@ -56,8 +56,6 @@ public:
     // The names of a key's subkeys; false when the key cannot be opened.
     virtual bool registry_subkeys(registry_root root, const std::wstring& key,
                                   std::vector<std::wstring>* names) = 0;
-    // The start (at most 64 KiB) of a small file; false when it cannot be read.
-    virtual bool read_text_file(const std::wstring& path, std::string* text) = 0;
     // Where path leads with the links on its way followed; path itself when
     // that cannot be told.
     virtual std::wstring final_path(const std::wstring& path) = 0;

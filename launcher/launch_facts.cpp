@@ -59,13 +59,6 @@ bool noting_system::registry_subkeys(registry_root root, const std::wstring& key
     return ok;
 }
 
-bool noting_system::read_text_file(const std::wstring& path, std::string* text)
-{
-    bool ok = inner_.read_text_file(path, text);
-    sink_.fact("file", wide_to_utf8(path) + (ok ? ": read" : ": missing"));
-    return ok;
-}
-
 std::wstring noting_system::final_path(const std::wstring& path)
 {
     std::wstring target = inner_.final_path(path);

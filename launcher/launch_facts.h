@@ -34,7 +34,6 @@ public:
     bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
                        std::wstring* text) override;
     bool registry_subkeys(registry_root root, const std::wstring& key, std::vector<std::wstring>* names) override;
-    bool read_text_file(const std::wstring& path, std::string* text) override;
     std::wstring final_path(const std::wstring& path) override;
     std::wstring product_name() override { return inner_.product_name(); }
     int program_bits(const std::wstring& path) override;

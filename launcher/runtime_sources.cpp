@@ -43,7 +43,12 @@ std::string runtime_search::version_of(const std::wstring& program, const std::s
     // A link (Oracle's javapath) is read where it leads.
     std::wstring release = release_file_of(system_.final_path(program));
     std::string text;
-    if (!release.empty() && system_.read_text_file(release, &text)) {
+    // A release file is a few hundred bytes; a larger file is none, and a
+    // device or pipe of that name is never waited on.
+    bool read = !release.empty() && system_.read_file(release, 65536, &text) == file_read::read;
+    if (!release.empty())
+        system_.note("file", wide_to_utf8(release) + (read ? ": read" : ": missing"));
+    if (read) {
         std::string v = release_java_version(text);
         if (!v.empty())
             return v;

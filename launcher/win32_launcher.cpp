@@ -40,10 +40,6 @@ public:
         return win32_registry_subkeys(root, key, names);
     }
 
-    bool read_text_file(const std::wstring& path, std::string* text) override
-    {
-        return win32_read_text_file(path, text);
-    }
 
     std::wstring final_path(const std::wstring& path) override { return win32_final_path(path); }
 

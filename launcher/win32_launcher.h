@@ -19,8 +19,6 @@ bool win32_read_registry(registry_root root, const std::wstring& key, const wcha
 int win32_program_bits(const std::wstring& path);
 HKEY win32_root_key(registry_root root);
 bool win32_registry_subkeys(registry_root root, const std::wstring& key, std::vector<std::wstring>* names);
-// At most 64 KiB of a file.
-bool win32_read_text_file(const std::wstring& path, std::string* text);
 // Where path leads with its links followed (GetFinalPathNameByHandleW), in
 // the plain drive or UNC form; path itself when it cannot be opened.
 std::wstring win32_final_path(const std::wstring& path);

@@ -54,21 +54,6 @@ bool win32_registry_subkeys(registry_root root, const std::wstring& key, std::ve
     return true;
 }
 
-bool win32_read_text_file(const std::wstring& path, std::string* text)
-{
-    unique_handle file(opened(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    if (!file.get())
-        return false;
-    // A release file is a few hundred bytes; a large one is not one.
-    char buffer[65536];
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
-        return false;
-    text->assign(buffer, got);
-    return true;
-}
-
 std::wstring win32_final_path(const std::wstring& path)
 {
     unique_handle file(opened(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -88,7 +88,6 @@ public:
 
     // Nothing of what only the newer sources read.
     bool registry_subkeys(registry_root, const std::wstring&, std::vector<std::wstring>*) override { return false; }
-    bool read_text_file(const std::wstring&, std::string*) override { return false; }
     std::wstring final_path(const std::wstring& path) override { return path; }
     std::wstring product_name() override { return L""; }
     bool tell_need(const std::wstring& text, const std::wstring& title, const std::wstring&) override

@@ -73,13 +73,15 @@ public:
         return true;
     }
 
-    bool read_text_file(const std::wstring& path, std::string* text) override
+    file_read read_file(const std::wstring& path, size_t limit, std::string* bytes) override
     {
         auto found = texts.find(path);
         if (found == texts.end())
-            return false;
-        *text = found->second;
-        return true;
+            return file_read::missing;
+        if (found->second.size() > limit)
+            return file_read::too_large;
+        *bytes = found->second;
+        return file_read::read;
     }
 
     std::wstring final_path(const std::wstring& path) override
