@@ -393,7 +393,8 @@ TEST_F(ExplainInstall, ABrokenInstallIsExitCodeThreeWithAWarning)
         EXPECT_EQ(r.code == 3, text.find("\nwarning: ") != std::string::npos) << r.name << "\n" << text;
         std::string json = run_tool(L"explain --json \"" + wide(copy) + L"\"", std::string("json-") + r.name + ".txt");
         EXPECT_EQ(r.code, explain_code) << r.name;
-        EXPECT_EQ(r.code == 3, json.find("\"warnings\": []") == std::string::npos) << r.name << "\n" << json;
+        // The top level's warnings, not the options file's own.
+        EXPECT_EQ(r.code == 3, json.find("\n  \"warnings\": []") == std::string::npos) << r.name << "\n" << json;
         EXPECT_NE(std::string::npos, json.find("\"exit_code\": null")) << json;
     }
 }

@@ -635,6 +635,17 @@ fake_system run_with_options(const options_case& c, const wchar_t* path = launch
     return system;
 }
 
+// The files read but the runtimes' release files, which the search reads for
+// their versions.
+std::vector<std::string> reads_but_releases(const std::vector<std::string>& reads)
+{
+    std::vector<std::string> kept;
+    for (const auto& r : reads)
+        if (r.size() < 8 || r.compare(r.size() - 8, 8, "\\release") != 0)
+            kept.push_back(r);
+    return kept;
+}
+
 size_t count_of(const std::vector<std::string>& notes, const std::string& note)
 {
     return size_t(std::count(notes.begin(), notes.end(), note));
@@ -645,7 +656,7 @@ void expect_options(const options_case& c)
     SCOPED_TRACE(c.name);
     fake_system system = run_with_options(c);
     EXPECT_EQ((events{"splash", "run " + javaw + " | " + javaw + java_line_tail + c.between + " Nuv a"}), system.events);
-    EXPECT_EQ(std::vector<std::string>{options_file}, system.reads);
+    EXPECT_EQ(std::vector<std::string>{options_file}, reads_but_releases(system.reads));
     ASSERT_EQ(1u, system.vm_options.size());
     const vm_options_outcome& told = system.vm_options[0];
     EXPECT_EQ(options_file, u8(told.file));
@@ -767,7 +778,7 @@ TEST(VmOptionsFile, FolderOutsideTheAnsiCodePage)
     fake_system system = run_with_options(c, path);
     ASSERT_EQ(2u, system.events.size());
     const std::string folder = "C:\\Users\\\xC5\x81ukasz \xE6\x97\xA5\xE6\x9C\xAC\\Acme";
-    EXPECT_EQ(std::vector<std::string>{folder + "\\Acme.vmoptions"}, system.reads);
+    EXPECT_EQ(std::vector<std::string>{folder + "\\Acme.vmoptions"}, reads_but_releases(system.reads));
     EXPECT_NE(std::string::npos, system.events[1].find("\\Acme-lib\\*\"  \"-Dapp.home=" + folder + "\" Nuv a"))
         << system.events[1];
 }
@@ -781,7 +792,7 @@ TEST(VmOptionsFile, NativeRouteReadsNoOptions)
     config_table table = config("JavaVMParameters=-Xmx1g");
     EXPECT_EQ(7, launch_vm(L"a", launcher_path, &table, system));
     EXPECT_EQ((events{"splash", "run C:\\Apps\\Zorbit\\nuv.exe | C:\\Apps\\Zorbit\\nuv.exe a"}), system.events);
-    EXPECT_TRUE(system.reads.empty());
+    EXPECT_TRUE(reads_but_releases(system.reads).empty());
     EXPECT_EQ(1u, count_of(system.notes, "vm options: " + options_file + ": not used: the native VM takes no VM options"));
     ASSERT_EQ(1u, system.vm_options.size());
     EXPECT_FALSE(system.vm_options[0].read);

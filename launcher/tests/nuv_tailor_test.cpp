@@ -841,6 +841,7 @@ TEST_F(NuvTailor, ExplainTellsTheOptionsFile)
 {
     ASSERT_TRUE(install("vm_standin.exe", at("runtime\\bin\\javaw.exe")));
     ASSERT_TRUE(write_file(at("nuv.jar"), "jar"));
+    ASSERT_TRUE(write_file(at("Zorbit.nuv"), "Zorbit"));
     const std::string copy = at("Zorbit.exe"), folder = copy.substr(0, copy.rfind('\\'));
     run_result w = run({"write", built_file("tailored_bare.exe"), copy, "--launch-line", "Zorbit.nuv", "--config",
                         "UseJavaVM=true|JavaRuntimeDir=runtime|JavaVMParameters=-Dself=%EXEFILE%"});
@@ -856,7 +857,8 @@ TEST_F(NuvTailor, ExplainTellsTheOptionsFile)
     };
     const std::string unset = "%NUV_EXPLAIN_UNSET% in the option \"-Dx=%NUV_EXPLAIN_UNSET%\" is not set: left as written";
     run_result text = run({"explain", copy});
-    ASSERT_EQ(0u, text.exit_code) << text.output;
+    // A VM would start, with warnings (the unset variable, the 32-bit stand-in): 3.
+    ASSERT_EQ(3u, text.exit_code) << text.output;
     for (const std::string& line : std::vector<std::string>{
              "vm options: JavaVMParameters \"-Dself=%EXEFILE%\" expanded: \"-Dself=" + copy + "\"\n",
           "vm options: " + file + ": read, " + std::to_string(lines.size()) + " bytes\n",
@@ -866,7 +868,7 @@ TEST_F(NuvTailor, ExplainTellsTheOptionsFile)
           "\\Zorbit-lib\\*\" -Dself=" + copy + " -Dapp.home=" + folder + " -Dx=%NUV_EXPLAIN_UNSET% Nuv "})
         EXPECT_NE(std::string::npos, text.output.find(line)) << line << "\nin\n" << text.output;
     run_result json = run({"explain", "--json", copy});
-    ASSERT_EQ(0u, json.exit_code) << json.output;
+    ASSERT_EQ(3u, json.exit_code) << json.output;
     const std::string field = "\n  \"vm_options\": {\"file\": \"" + escaped(file) +
                               "\", \"read\": true, \"options\": [{\"given\": \"-Dapp.home=%EXEDIR%\", \"expanded\": \"" +
                               escaped("-Dapp.home=" + folder) +
