@@ -58,10 +58,15 @@ function(nuv_dll_part)
 endfunction()
 
 # Copies a deliverable into the staging folder after each build.
+# The staged deliverable carries no debug sections: they go to
+# <stage>-symbols/NAME.debug, which the file names by a debug link.
 function(nuv_stage target)
+  set(staged ${NUV_STAGE_DIR}/$<TARGET_FILE_NAME:${target}>)
+  set(symbols ${NUV_STAGE_DIR}-symbols/$<TARGET_FILE_NAME:${target}>.debug)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${NUV_STAGE_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${NUV_STAGE_DIR}/
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${NUV_STAGE_DIR} ${NUV_STAGE_DIR}-symbols
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${symbols}
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${symbols} $<TARGET_FILE:${target}> ${staged}
     VERBATIM)
 endfunction()
 

@@ -132,8 +132,9 @@ endmacro()
 # 0; text that is not one to four numbers of 0-65535 gives "0,0,0,0".
 function(_nuv_fixed_version text out)
   set(result 0,0,0,0)
-  if(text MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
-    string(REPLACE "." ";" parts "${text}")
+  # The leading numbers only, as nuv-tailor reads them ("1.0.0-SNAPSHOT").
+  if(text MATCHES "^([0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?)([^.0-9].*|\\.[^0-9].*|\\.)?$")
+    string(REPLACE "." ";" parts "${CMAKE_MATCH_1}")
     set(result "")
     foreach(p IN LISTS parts)
       string(REGEX REPLACE "^0+([0-9])" "\\1" p "${p}")

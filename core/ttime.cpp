@@ -132,7 +132,10 @@ bool record_to_file_time(const date_time_record& r, FILETIME& utc)
     return LocalFileTimeToFileTime(&local, &utc) != 0;
 }
 
-local_zone::local_zone() : rules{}, valid(GetTimeZoneInformation(&rules) != TIME_ZONE_ID_INVALID) {}
+local_zone::local_zone(decltype(&GetTimeZoneInformation) read)
+    : rules{}, valid(read(&rules) != TIME_ZONE_ID_INVALID)
+{
+}
 
 bool file_time_to_record(const FILETIME& utc, date_time_record& r, const local_zone* zone)
 {

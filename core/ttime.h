@@ -42,7 +42,8 @@ bool record_to_file_time(const date_time_record& record, FILETIME& time);
 // costs system calls (microseconds under Wine), which a listing of
 // thousands of entries would otherwise pay per entry.
 struct local_zone {
-    local_zone();
+    // Reads them with read (a stand-in's in tests).
+    explicit local_zone(decltype(&GetTimeZoneInformation) read = GetTimeZoneInformation);
     TIME_ZONE_INFORMATION rules;
     // False when they could not be read: each conversion reads them itself.
     bool valid;

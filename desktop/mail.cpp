@@ -7,6 +7,7 @@
 #include "bridge/native_frame.h"
 #include "core/system_library.h"
 #include "core/tconstant_string.h"
+#include "core/utf.h"
 
 bool append_ansi_of_utf8(tchar_buffer& out, text_view utf8)
 {
@@ -43,7 +44,9 @@ const char* mapi_message_records::text(text_view utf8)
 {
     if (utf8.is_null() || failed_)
         return nullptr;
-    if (text_count_ >= text_capacity_) {
+    // Simple MAPI would see the text cut short at the NUL: another file,
+    // another address.
+    if (text_count_ >= text_capacity_ || holds_nul(utf8)) {
         failed_ = true;
         return nullptr;
     }

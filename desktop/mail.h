@@ -32,7 +32,8 @@ public:
     mapi_message_records(const mapi_message_records&) = delete;
     mapi_message_records& operator=(const mapi_message_records&) = delete;
 
-    // False when out of memory or a text cannot be converted.
+    // False when out of memory, a text cannot be converted or a text holds
+    // U+0000 (which the mail client would see cut short).
     bool build(text_view subject, const tstring_vector& recipients,
                const tstring_vector& attachments, text_view body);
 

@@ -5,10 +5,12 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <initializer_list>
 #include <new>
 
 #include "core/tconstant_string.h"
 #include "core/unique_win32.h"
+#include "core/utf.h"
 #include "desktop/shell_text.h"
 #include "files/tprocess.h"
 
@@ -28,6 +30,17 @@ terror* new_error(text_view text)
     return new (std::nothrow) terror(text);
 }
 
+// A text holding U+0000: the shell would see it cut short at the NUL (a
+// "run.exe\0.pdf" checked as a document would start run.exe), so nothing
+// is handed to the shell for it.
+bool any_holds_nul(std::initializer_list<text_view> texts)
+{
+    for (text_view t : texts)
+        if (holds_nul(t))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool shellExecute(text_view file, text_view verb, text_view parameters, text_view directory,
@@ -45,7 +58,9 @@ bool shellExecute(text_view file, text_view verb, text_view parameters, text_vie
     info.lpDirectory = wdirectory.pointer();
     info.nShow = SW_SHOW;
     BOOL done = FALSE;
-    if (wfile.ok && wverb.ok && wparameters.ok && wdirectory.ok)
+    if (any_holds_nul({file, verb, parameters, directory}))
+        SetLastError(ERROR_INVALID_NAME);
+    else if (wfile.ok && wverb.ok && wparameters.ok && wdirectory.ok)
         done = ShellExecuteExW(&info);
     else
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -69,7 +84,11 @@ int32_t createShellLink(text_view target, text_view arguments, text_view shortcu
 {
     wide_text wtarget(target), warguments(arguments), wfile(shortcut_file);
     twchar_buffer name, directory;
-    bool ok = wtarget.ok && warguments.ok && wfile.ok &&
+    tconstant_string* description = options.value_of("description");
+    tconstant_string* working = options.value_of("workingdirectory");
+    auto view = [](tconstant_string* s) { return s ? s->utf8_view() : text_view(); };
+    bool ok = !any_holds_nul({target, arguments, shortcut_file, view(description), view(working)}) &&
+              wtarget.ok && warguments.ok && wfile.ok &&
               default_working_directory(wtarget.buffer.text(), wtarget.buffer.length(), directory) &&
               ((flags & 1) ? name.append_units(wfile.buffer.text(), wfile.buffer.length())
                            : shortcut_file_name(wfile.buffer.text(), wfile.buffer.length(), name));
@@ -83,9 +102,9 @@ int32_t createShellLink(text_view target, text_view arguments, text_view shortcu
             link.get()->SetWorkingDirectory(directory.text());
             if (!warguments.is_null)
                 link.get()->SetArguments(warguments.buffer.text());
-            if (tconstant_string* description = options.value_of("description"))
+            if (description)
                 link.get()->SetDescription(description->utf16_text());
-            if (tconstant_string* working = options.value_of("workingdirectory"))
+            if (working)
                 link.get()->SetWorkingDirectory(working->utf16_text());
             if (tconstant_string* hotkey = options.value_of("hotkey")) {
                 int32_t word = parse_hotkey(text_view(hotkey->utf8_text(), hotkey->utf8_length()));

@@ -14,13 +14,16 @@ class win32_process;
 // give null pointers). On success the process the shell started, if any, goes
 // to *process as a new process object when process is given (else its
 // handle is closed); *process stays null when the shell started none. On
-// failure *error (when given) gets the system's text for the error.
+// failure *error (when given) gets the system's text for the error; a text
+// holding U+0000 fails so (ERROR_INVALID_NAME) without calling the shell.
 bool shellExecute(text_view file, text_view verb, text_view parameters, text_view directory,
                   win32_process** process, terror** error);
 
 // Saves a shell link to target (arguments: null for none) as the shortcut
 // file, ".lnk" made sure of unless bit 0 of flags is set; options as
-// read_shortcut_options gives them. 0, or -1 with *error (when given).
+// read_shortcut_options gives them. 0, or -1 with *error (when given), also
+// without saving anything when a text (target, arguments, file, description
+// or working directory) holds U+0000.
 int32_t createShellLink(text_view target, text_view arguments, text_view shortcut_file,
                         tproperty_list& options, int32_t flags, terror** error);
 

@@ -230,7 +230,8 @@ tfile_entry** list_directory(text_view directory, text_view mask, uint32_t flags
     tfile_entry* spare = new (std::nothrow) tfile_entry;
     if (!spare)
         return nullptr;
-    const local_zone zone;
+    // Read for each listing: the zone may change while the process runs.
+    const local_zone zone(fs_get_time_zone_information);
     WIN32_FIND_DATAW data;
     unique_hfind scan(fs_find_first_file(text_view(pattern.text(), static_cast<int32_t>(pattern.length())), &data));
     if (scan) {

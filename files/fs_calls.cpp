@@ -15,6 +15,7 @@ const fs_api system_api = {
     GetDriveTypeW, GetDriveTypeA, GetLogicalDriveStringsW, GetLogicalDriveStringsA,
     GetCurrentDirectoryW, GetCurrentDirectoryA,
     FindNextFileW, FindNextFileA, SetFileAttributesW, SetFileAttributesA,
+    GetTimeZoneInformation,
 };
 
 const fs_api* api_in_use = &system_api;
@@ -412,6 +413,11 @@ DWORD fs_get_current_directory(tutf_buffer& out)
         return 0;
     }
     return got;
+}
+
+DWORD WINAPI fs_get_time_zone_information(TIME_ZONE_INFORMATION* zone)
+{
+    return api().get_time_zone_information(zone);
 }
 
 BOOL fs_find_next_file(HANDLE find, WIN32_FIND_DATAW* data)

@@ -37,6 +37,8 @@ DWORD fs_get_current_directory(tutf_buffer& out);
 
 // The next entry of a find begun by fs_find_first_file, as a wide record.
 BOOL fs_find_next_file(HANDLE find, WIN32_FIND_DATAW* data);
+// The local time zone's rules, with which listings give local file times.
+DWORD WINAPI fs_get_time_zone_information(TIME_ZONE_INFORMATION* zone);
 BOOL fs_set_file_attributes(text_view path, DWORD attributes);
 
 // Adds SEM_FAILCRITICALERRORS to the process's error mode, keeping the rest.
@@ -78,6 +80,7 @@ struct fs_api {
     decltype(&FindNextFileA) find_next_file_a;
     decltype(&SetFileAttributesW) set_file_attributes_w;
     decltype(&SetFileAttributesA) set_file_attributes_a;
+    decltype(&GetTimeZoneInformation) get_time_zone_information;
 };
 // The real functions.
 const fs_api& fs_system_api();

@@ -45,7 +45,8 @@ const std::vector<std::string>& known_config_keys()
 {
     static const std::vector<std::string> keys = {"UseJavaVM",         "JavaVMParameters", "UseNativeVM",
                                                   "SplashScreenTitle", "SplashScreen",     "JavaRuntimeDir",
-                                                  "JavaVMBits"};
+                                                  "JavaVMBits",        "JavaMinVersion",   "JavaMaxVersion",
+                                                  "JavaDownloadUrl"};
     return keys;
 }
 
@@ -62,7 +63,32 @@ std::string nearest_config_key(const std::string& key)
             best_distance = d;
         }
     }
+    if (!best.empty())
+        return best;
+    // A known key cut short or run on ("JavaRuntimeDirectory", "SplashScreens",
+    // "Splash"): the longest known key the given one starts with, else the
+    // shortest that starts with it (given at least 6 letters: shorter says little).
+    const std::string given = lower(key);
+    for (const auto& k : known_config_keys())
+        if (given.rfind(lower(k), 0) == 0 && k.size() > best.size())
+            best = k;
+    if (best.empty() && given.size() >= 6)
+        for (const auto& k : known_config_keys())
+            if (lower(k).rfind(given, 0) == 0 && (best.empty() || k.size() < best.size()))
+                best = k;
     return best;
+}
+
+std::string separated_entry(const std::string& value)
+{
+    for (size_t at = value.find_first_of(";,"); at != std::string::npos; at = value.find_first_of(";,", at + 1)) {
+        size_t eq = value.find('=', at + 1);
+        if (eq == std::string::npos)
+            return "";
+        if (known(value.substr(at + 1, eq - at - 1)))
+            return value.substr(at + 1);
+    }
+    return "";
 }
 
 std::vector<std::string> unknown_config_keys(const config_table& config)
@@ -88,15 +114,32 @@ std::vector<std::string> config_warnings(const config_table& config)
             continue;  // refused elsewhere
         if (!known(key)) {
             std::string near = nearest_config_key(key);
+            std::string keys;
+            for (const auto& k : known_config_keys())
+                keys += (keys.empty() ? "" : ", ") + k;
             warnings.push_back(entry + ": the launcher reads no key " + shown(key) +
                                (near.empty() ? "" : "; did you mean " + near + "?") +
-                               " (keys are case-sensitive and exact)");
+                               " (keys are case-sensitive and exact)" +
+                               (near.empty() ? "; the keys it reads: " + keys : std::string()));
             continue;
         }
         if (key != "SplashScreen" && !seen.insert(key).second) {
-            warnings.push_back(entry + ": an earlier " + key + " entry counts, this one is never read");
+            warnings.push_back(entry + ": an earlier " + key + " entry counts, this one is never read: remove one "
+                                       "of them");
             continue;
         }
+        std::string run_on = separated_entry(value);
+        if (!run_on.empty()) {
+            size_t cut = value.size() - run_on.size() - 1;
+            warnings.push_back(entry + ": its value holds the entry " + shown(run_on) + " after a \"" + value[cut] +
+                               "\": entries are separated by |, as in " + key + "=" + value.substr(0, cut) + "|" +
+                               run_on);
+            continue;
+        }
+        if (key == "JavaRuntimeDir" && value.size() > 4 && lower(value.substr(value.size() - 4)) == ".exe")
+            warnings.push_back(entry + ": JavaRuntimeDir names a program, but the launcher looks for bin\\javaw.exe "
+                                       "below it: name the runtime's folder (the one holding bin\\javaw.exe), as in "
+                                       "JavaRuntimeDir=runtime");
         // The switches count only when exactly "true" or "false".
         if ((key == "UseJavaVM" || key == "UseNativeVM") && value != "true" && value != "false") {
             bool java = key == "UseJavaVM";

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "command_line.h"
+#include "java_need.h"
+#include "runtime_sources.h"
 #include "text_codes.h"
+#include "vm_options.h"
 
 namespace {
 
@@ -11,85 +14,52 @@ const wchar_t java_key[] = L"SOFTWARE\\JavaSoft\\Java Runtime Environment";
 const wchar_t nuv_file_key[] = L"NuvFile10\\DLL";
 const char vm_error_title[] = "Nuv Launcher Error";
 
-std::string kind_text(int bits)
-{
-    return bits ? "a " + std::to_string(bits) + "-bit program" : "no 32-bit or 64-bit program";
-}
 
 // Facts are UTF-8.
 std::string u8(const std::wstring& text) { return wide_to_utf8(text); }
 
-// One search: each step tells what it looked at and how it ended.
-class runtime_search {
-public:
-    runtime_search(launch_system& system, int wanted_bits, java_runtime* found)
-        : system_(system), wanted_bits_(wanted_bits), found_(found),
-          program_(java_program_name(system.kind())), program_u8_(u8(program_))
-    {
-    }
+int wanted_bits_of(const config_table* config)
+{
+    std::string bits = config_value(config, "JavaVMBits", "");
+    return bits == "64" ? 64 : bits == "32" ? 32 : 0;
+}
 
-    const wchar_t* program() const { return program_; }
-    const std::string& program_u8() const { return program_u8_; }
-
-    // Taken when it exists, is no directory and, with JavaVMBits, of that kind.
-    bool take(const std::wstring& javaw, const std::string& source)
-    {
-        if (!system_.is_file(javaw))
-            return false;
-        int bits = system_.program_bits(javaw);
-        if (wanted_bits_ && bits != wanted_bits_) {
-            note(source + ": passed over " + u8(javaw) + ": " + kind_text(bits) + ", JavaVMBits is " +
-                 std::to_string(wanted_bits_));
-            return false;
-        }
-        *found_ = {javaw, source, bits};
-        note(source + ": found " + u8(javaw));
-        return true;
-    }
-
-    // CurrentVersion, then JavaHome of that version, of one key.
-    bool registry_key(registry_root root, const std::wstring& key, bool x86_rule)
-    {
-        std::string source = "HKEY_LOCAL_MACHINE\\" + u8(key) +
-                             (root == registry_root::local_machine_64 ? " (64-bit view)" : " (32-bit view)");
-        std::wstring version, home;
-        if (!system_.read_registry(root, key, L"CurrentVersion", &version)) {
-            note(source + ": no CurrentVersion");
-            return false;
-        }
-        if (!system_.read_registry(root, key + L"\\" + version, L"JavaHome", &home)) {
-            note(source + ": no JavaHome for version \"" + u8(version) + "\"");
-            return false;
-        }
-        std::vector<std::wstring> candidates = x86_rule ? javaw_candidates(home, program_)
-                                                        : std::vector<std::wstring>{home + L"\\bin\\" + program_};
-        for (const std::wstring& candidate : candidates) {
-            if (take(candidate, source))
+// What today's installers leave, after the keys and JAVA_HOME.
+bool search_new_sources(runtime_search& search)
+{
+    const wchar_t* const javasoft[] = {L"SOFTWARE\\JavaSoft\\JRE", L"SOFTWARE\\JavaSoft\\JDK"};
+    for (registry_root root : {registry_root::local_machine_64, registry_root::local_machine})
+        for (const wchar_t* key : javasoft)
+            if (search.version_subkeys(root, key))
                 return true;
-        }
-        note(source + ": no " + program_u8_ + " taken in the Java home \"" + u8(home) + "\"");
-        return false;
-    }
-
-    void note(const std::string& fact) { system_.note("java search", fact); }
-
-private:
-    launch_system& system_;
-    int wanted_bits_;
-    java_runtime* found_;
-    const wchar_t* program_;
-    std::string program_u8_;
-};
+    for (registry_root root : {registry_root::local_machine_64, registry_root::local_machine, registry_root::current_user})
+        if (search.vendor_keys(root))
+            return true;
+    for (const wchar_t* key : javasoft)
+        if (search.registry_key(registry_root::current_user, key, false))
+            return true;
+    for (const wchar_t* key : javasoft)
+        if (search.version_subkeys(registry_root::current_user, key))
+            return true;
+    return search.path_folders();
+}
 
 bool search_java_runtime(const config_table* config, const launcher_path_parts& launcher,
                          launch_system& system, java_runtime* found)
 {
     std::string bits = config_value(config, "JavaVMBits", "");
-    int wanted_bits = bits == "64" ? 64 : bits == "32" ? 32 : 0;
+    int wanted_bits = wanted_bits_of(config);
     if (!bits.empty() && !wanted_bits)
         system.note("java search", "JavaVMBits \"" + u8(ansi_to_wide(bits)) +
                                        "\" is neither 32 nor 64: no kind is asked for");
-    runtime_search search(system, wanted_bits, found);
+    for (const char* key : {"JavaMinVersion", "JavaMaxVersion"}) {
+        const char* text = config_value(config, key, nullptr);
+        java_version v;
+        if (text && !parse_config_version(text, &v))
+            system.note("java search", std::string(key) + " \"" + u8(ansi_to_wide(text)) + "\" is no version: not asked for");
+    }
+    java_range range = java_need_of(config, wanted_bits).range;
+    runtime_search search(system, wanted_bits, range, found);
 
     std::wstring dir = ansi_to_wide(config_value(config, "JavaRuntimeDir", ""));
     if (!dir.empty()) {
@@ -111,12 +81,12 @@ bool search_java_runtime(const config_table* config, const launcher_path_parts& 
     std::wstring java_home;
     if (!system.environment(L"JAVA_HOME", &java_home) || java_home.empty()) {
         search.note("JAVA_HOME: not set");
-        return false;
+    } else {
+        if (search.take(java_home_of_environment(java_home) + L"\\bin\\" + search.program(), "JAVA_HOME"))
+            return true;
+        search.note("JAVA_HOME: no " + search.program_u8() + " taken in \"" + u8(java_home) + "\"");
     }
-    if (search.take(java_home_of_environment(java_home) + L"\\bin\\" + search.program(), "JAVA_HOME"))
-        return true;
-    search.note("JAVA_HOME: no " + search.program_u8() + " taken in \"" + u8(java_home) + "\"");
-    return false;
+    return search_new_sources(search);
 }
 
 bool read_installed_vm(launch_system& system, std::wstring* base)
@@ -139,6 +109,20 @@ bool find_jar(launch_system& system, const std::wstring& beside, std::wstring* j
         return false;
     *jar = candidate;
     return true;
+}
+
+// The box of a copy that says what it needs, in place of the older messages
+// when no runtime qualified; Yes opens the download page.
+void tell_java_need(const config_table* config, const launcher_path_parts& parts, launch_system& system)
+{
+    java_need need = java_need_of(config, wanted_bits_of(config));
+    std::wstring title = need_title(system.product_name(), parts.base_name);
+    std::wstring url = ansi_to_wide(need.download_url);
+    system.note("java route", "no runtime qualified: the copy says what it needs");
+    if (system.tell_need(need_text(title, need), title, url)) {
+        system.note("java route", "download page opened: " + u8(url));
+        system.open_page(url);
+    }
 }
 
 bool is_exactly(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
@@ -209,7 +193,7 @@ bool find_java_runtime(const config_table* config, const launcher_path_parts& la
         system.note("java runtime", "none found");
         return false;
     }
-    system.note("java runtime", u8(found->javaw) + " from " + found->source + ", " + kind_text(found->bits));
+    system.note("java runtime", u8(found->javaw) + " from " + found->source + ", " + program_kind_text(found->bits));
     if (found->bits == 32)
         system.note("warning", "the Java runtime " + u8(found->javaw) +
                                    " is a 32-bit program: java_nuv64.dll loads only in a 64-bit Java runtime; "
@@ -263,6 +247,7 @@ int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_ta
               launch_system& system)
 {
     bool java_ready = false;
+    bool java_unmet = false;  // asked for, none qualified, and the copy says what it needs
     std::wstring javaw, jar, native_vm;
     java_runtime runtime;
     launcher_path_parts parts;
@@ -286,6 +271,8 @@ int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_ta
                                                  : "not taken: no nuv.jar beside the launcher or the installed VM");
             if (java_ready)
                 system.found_jar(jar);
+        } else {
+            java_unmet = copy_states_java_needs(config);
         }
         bool console = system.kind() == launcher_kind::console;
         for (const wchar_t* name : {console ? L"nuv.exe" : L"nuvw.exe", console ? L"nuvw.exe" : L"nuv.exe"}) {
@@ -306,14 +293,18 @@ int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_ta
 
     int exit_code = -1;
     if (java_ready) {
-        if (system.run(javaw, java_command_line(javaw, jar, parts, params, arguments), &exit_code))
+        std::wstring options = java_vm_options(system, launcher_path, parts, params);
+        if (system.run(javaw, java_command_line(javaw, jar, parts, options, arguments), &exit_code))
             return exit_code;
         system.note("java route", "not taken: " + u8(javaw) + " cannot be started");
     }
 
     if (is_exactly(config_value(config, "UseNativeVM", "true"), "false")) {
         system.note("native route", "not tried: UseNativeVM is \"false\"");
-        system.show_error("Cannot find installed Java runtime.", "Program Launcher Error");
+        if (java_unmet)
+            tell_java_need(config, parts, system);
+        else
+            system.show_error("Cannot find installed Java runtime.", "Program Launcher Error");
         return -1;
     }
 
@@ -329,12 +320,17 @@ int launch_vm(const wchar_t* line, const wchar_t* launcher_path, const config_ta
         }
         if (native_vm.empty()) {
             system.note("native route", "no nuvw.exe or nuv.exe beside the launcher or named by NuvFile10\\DLL");
-            system.show_error("Cannot find Nuv VM Executable", vm_error_title);
+            if (java_unmet)
+                tell_java_need(config, parts, system);
+            else
+                system.show_error("Cannot find Nuv VM Executable", vm_error_title);
             return -1;
         }
     }
 
     system.note("native route", "chosen: " + u8(native_vm));
+    if (launcher_path)
+        native_vm_options(system, parts);
     system.found_native_vm(native_vm);
     if (!system.run(native_vm, native_command_line(native_vm, arguments), &exit_code)) {
         system.note("native route", u8(native_vm) + " cannot be started");

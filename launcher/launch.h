@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "bounded_file.h"
 #include "config.h"
+#include "vm_options.h"
 
 // local_machine_64: HKEY_LOCAL_MACHINE in the 64-bit registry view
 // (KEY_WOW64_64KEY), where 64-bit runtimes register; the launcher, a 32-bit
 // program, otherwise reads the 32-bit view.
-enum class registry_root { local_machine, classes_root, local_machine_64 };
+// current_user: HKEY_CURRENT_USER, where per-user installs register.
+enum class registry_root { local_machine, classes_root, local_machine_64, current_user };
 
 // The GUI launcher starts javaw.exe or nuvw.exe without a console; the
 // console launcher starts java.exe or nuv.exe in its own console.
@@ -26,6 +29,16 @@ struct java_runtime {
     std::wstring javaw;
     std::string source;  // "JavaRuntimeDir", a registry key and its view, or "JAVA_HOME" (UTF-8)
     int bits = 0;        // as launch_system::program_bits gives it
+    std::string version;  // of its release file, else of its registry key; empty: unknown
+};
+
+// A program the search found, and what it made of it.
+struct java_candidate {
+    std::string source;  // as java_runtime's (UTF-8)
+    std::wstring program;
+    std::string version;  // empty: unknown
+    int bits = 0;
+    std::string verdict;  // "taken", or "passed over: " and why
 };
 
 // What the launcher needs of the system.
@@ -40,17 +53,35 @@ public:
     // cannot be opened or the value read.
     virtual bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
                                std::wstring* text) = 0;
+    // The names of a key's subkeys; false when the key cannot be opened.
+    virtual bool registry_subkeys(registry_root root, const std::wstring& key,
+                                  std::vector<std::wstring>* names) = 0;
+    // Where path leads with the links on its way followed; path itself when
+    // that cannot be told.
+    virtual std::wstring final_path(const std::wstring& path) = 0;
+    // The copy's ProductName; empty when it has none.
+    virtual std::wstring product_name() = 0;
     // 32 or 64 for a 32-bit or 64-bit Windows program (GetBinaryType), 0 for
     // anything else.
     virtual int program_bits(const std::wstring& path) = 0;
     // An environment variable of the launcher; false when it is not set.
     virtual bool environment(const wchar_t* name, std::wstring* value) = 0;
+    // The bytes of a regular file of at most limit bytes, read without
+    // waiting on it (win32_read_file).
+    virtual file_read read_file(const std::wstring& path, size_t limit, std::string* bytes) = 0;
     virtual void show_splash() = 0;
     // Starts program with command_line and waits for it; false when it
     // cannot be started.
     virtual bool run(const std::wstring& program, const std::wstring& command_line,
                      int* exit_code) = 0;
     virtual void show_error(const char* text, const char* title) = 0;
+    // Tells what the copy needs (need_text); with a download page, asks
+    // whether to open it. True when the user answered Yes.
+    virtual bool tell_need(const std::wstring& text, const std::wstring& title, const std::wstring& download_url) = 0;
+    // Opens a web page with the shell.
+    virtual void open_page(const std::wstring& url) = 0;
+    // Each program the Java search finds, with its verdict.
+    virtual void java_candidate_seen(const java_candidate& candidate) { (void)candidate; }
     // A decision of the run and its reason (UTF-8), for nuv-tailor explain
     // and the launcher's log.
     virtual void note(const char* topic, const std::string& fact) { (void)topic, (void)fact; }
@@ -59,6 +90,8 @@ public:
     // The nuv.jar of a Java route that is ready, and the native VM chosen.
     virtual void found_jar(const std::wstring& jar) { (void)jar; }
     virtual void found_native_vm(const std::wstring& path) { (void)path; }
+    // The options file and what became of it, told as the VM's command line is built.
+    virtual void found_vm_options(const vm_options_outcome& outcome) { (void)outcome; }
 };
 
 // The launcher's path split at its last backslash (or, without one, its last
@@ -85,8 +118,11 @@ std::wstring java_home_of_environment(const std::wstring& value);
 // The Java runtime as the launcher searches for it: JavaRuntimeDir, the
 // "Java Runtime Environment" key of the 32-bit view, the JRE, JDK and "Java
 // Runtime Environment" keys of the 64-bit view, JRE and JDK of the 32-bit
-// view, JAVA_HOME; with JavaVMBits, programs of the other kind are passed
-// over. False when none is found.
+// view, JAVA_HOME; then the version subkeys of JRE and JDK in both views,
+// the vendors' keys (64-bit view, 32-bit view, HKEY_CURRENT_USER), JRE and
+// JDK of HKEY_CURRENT_USER, the folders of PATH. With JavaVMBits, programs
+// of the other kind are passed over, with JavaMinVersion and
+// JavaMaxVersion those of other versions. False when none is found.
 bool find_java_runtime(const config_table* config, const launcher_path_parts& launcher,
                        launch_system& system, java_runtime* found);
 

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "config_check.h"
+#include "java_need.h"
 #include "lazy_calls.h"
 #include "shown_text.h"
 #include "splash_bitmap.h"
@@ -11,6 +12,25 @@
 #include "version_info.h"
 #include "resources.h"
 #include "text_codes.h"
+
+namespace {
+
+std::string registry_top(registry_root root)
+{
+    switch (root) {
+    case registry_root::classes_root:
+        return "HKEY_CLASSES_ROOT\\";
+    case registry_root::local_machine_64:
+        return "HKEY_LOCAL_MACHINE (64-bit view)\\";
+    case registry_root::current_user:
+        return "HKEY_CURRENT_USER\\";
+    case registry_root::local_machine:
+        break;
+    }
+    return "HKEY_LOCAL_MACHINE\\";
+}
+
+}  // namespace
 
 bool noting_system::is_file(const std::wstring& path)
 {
@@ -23,12 +43,44 @@ bool noting_system::read_registry(registry_root root, const std::wstring& key, c
                                   std::wstring* text)
 {
     bool ok = inner_.read_registry(root, key, value, text);
-    const char* top = root == registry_root::classes_root      ? "HKEY_CLASSES_ROOT\\"
-                      : root == registry_root::local_machine_64 ? "HKEY_LOCAL_MACHINE (64-bit view)\\"
-                                                                : "HKEY_LOCAL_MACHINE\\";
-    std::string name = top + wide_to_utf8(key) + "\\" + (value ? wide_to_utf8(value) : "(default)");
+    std::string name = registry_top(root) + wide_to_utf8(key) + "\\" + (value ? wide_to_utf8(value) : "(default)");
     sink_.fact("registry", name + (ok ? " = " + shown(*text) : ": not found"));
     return ok;
+}
+
+bool noting_system::registry_subkeys(registry_root root, const std::wstring& key, std::vector<std::wstring>* names)
+{
+    bool ok = inner_.registry_subkeys(root, key, names);
+    std::string listed;
+    for (const auto& name : *names)
+        listed += (listed.empty() ? "" : ", ") + shown(name);
+    sink_.fact("registry", registry_top(root) + wide_to_utf8(key) +
+                               (!ok ? ": not found" : names->empty() ? ": no subkeys" : " has subkeys " + listed));
+    return ok;
+}
+
+std::wstring noting_system::final_path(const std::wstring& path)
+{
+    std::wstring target = inner_.final_path(path);
+    if (target != path)
+        sink_.fact("link", wide_to_utf8(path) + " leads to " + wide_to_utf8(target));
+    return target;
+}
+
+bool noting_system::tell_need(const std::wstring& text, const std::wstring& title, const std::wstring& download_url)
+{
+    sink_.fact("message box title", wide_to_utf8(title));
+    sink_.fact("message box text", wide_to_utf8(need_box_text(text, download_url)));
+    return inner_.tell_need(text, title, download_url);
+}
+
+void noting_system::java_candidate_seen(const java_candidate& c)
+{
+    sink_.fact("java candidate", c.source + ": " + wide_to_utf8(c.program) + ", version " +
+                                     (c.version.empty() ? "unknown" : c.version) + ", " +
+                                     (c.bits ? std::to_string(c.bits) + "-bit" : "no 32-bit or 64-bit program") +
+                                     ", " + c.verdict);
+    inner_.java_candidate_seen(c);
 }
 
 int noting_system::program_bits(const std::wstring& path)
@@ -87,13 +139,18 @@ namespace {
 
 // ", product \"Zorbit\" version \"1.2\"" from the copy's version strings, or
 // nothing when it names neither.
-std::string product_of(HMODULE copy)
+bool module_version(HMODULE copy, version_contents& version)
 {
     HRSRC found = FindResourceA(copy, MAKEINTRESOURCEA(VS_VERSION_INFO), RT_VERSION);
     HGLOBAL loaded = found ? LoadResource(copy, found) : nullptr;
     const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    return data && read_version_resource(std::string(data, SizeofResource(copy, found)), version);
+}
+
+std::string product_of(HMODULE copy)
+{
     version_contents version;
-    if (!data || !read_version_resource(std::string(data, SizeofResource(copy, found)), version))
+    if (!module_version(copy, version))
         return "";
     std::wstring name, product_version, file_version;
     for (const auto& s : version.strings) {
@@ -109,6 +166,16 @@ std::string product_of(HMODULE copy)
 }
 
 }  // namespace
+
+std::wstring module_product_name(HMODULE copy)
+{
+    version_contents version;
+    if (module_version(copy, version))
+        for (const auto& s : version.strings)
+            if (s.key == L"ProductName")
+                return s.value;
+    return L"";
+}
 
 void tell_copy(fact_sink& sink, HMODULE module, const std::string& copy, launcher_kind kind,
                const config_table* config, const wchar_t* user_text, const wide_text& line)

@@ -33,18 +33,30 @@ public:
     bool is_file(const std::wstring& path) override;
     bool read_registry(registry_root root, const std::wstring& key, const wchar_t* value,
                        std::wstring* text) override;
+    bool registry_subkeys(registry_root root, const std::wstring& key, std::vector<std::wstring>* names) override;
+    std::wstring final_path(const std::wstring& path) override;
+    std::wstring product_name() override { return inner_.product_name(); }
     int program_bits(const std::wstring& path) override;
     bool environment(const wchar_t* name, std::wstring* value) override;
+    // Told by the options file's own facts.
+    file_read read_file(const std::wstring& path, size_t limit, std::string* bytes) override
+    {
+        return inner_.read_file(path, limit, bytes);
+    }
     void show_splash() override;
     bool run(const std::wstring& program, const std::wstring& command_line, int* exit_code) override
     {
         return inner_.run(program, command_line, exit_code);
     }
     void show_error(const char* text, const char* title) override;
+    bool tell_need(const std::wstring& text, const std::wstring& title, const std::wstring& download_url) override;
+    void open_page(const std::wstring& url) override { inner_.open_page(url); }
+    void java_candidate_seen(const java_candidate& candidate) override;
     void note(const char* topic, const std::string& fact) override { sink_.fact(topic, fact); }
     void found_java_runtime(const java_runtime& runtime) override { inner_.found_java_runtime(runtime); }
     void found_jar(const std::wstring& jar) override { inner_.found_jar(jar); }
     void found_native_vm(const std::wstring& path) override { inner_.found_native_vm(path); }
+    void found_vm_options(const vm_options_outcome& outcome) override { inner_.found_vm_options(outcome); }
 
 private:
     launch_system& inner_;
@@ -52,6 +64,9 @@ private:
     HMODULE module_;
     const config_table* config_;
 };
+
+// The ProductName of a module's version information; empty without one.
+std::wstring module_product_name(HMODULE module);
 
 // The facts before the decisions: the copy and its kind, its launch line
 // and CONFIG, the user's arguments and the merged line. copy is UTF-8.

@@ -50,6 +50,7 @@ const registry_calls& registry()
         HMODULE advapi32 = LoadLibraryW(L"advapi32.dll");
         take(advapi32, "RegOpenKeyExW", loaded.RegOpenKeyExW);
         take(advapi32, "RegQueryValueExW", loaded.RegQueryValueExW);
+        take(advapi32, "RegEnumKeyExW", loaded.RegEnumKeyExW);
         take(advapi32, "RegCloseKey", loaded.RegCloseKey);
         return loaded;
     }();

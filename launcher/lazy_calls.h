@@ -36,6 +36,7 @@ const desktop_calls& desktop();
 struct registry_calls {
     decltype(&::RegOpenKeyExW) RegOpenKeyExW;
     decltype(&::RegQueryValueExW) RegQueryValueExW;
+    decltype(&::RegEnumKeyExW) RegEnumKeyExW;
     decltype(&::RegCloseKey) RegCloseKey;
 };
 

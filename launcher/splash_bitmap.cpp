@@ -86,7 +86,7 @@ std::string bmp_short_text(const bmp_layout& layout, size_t size)
     uint64_t needed = uint64_t(layout.pixel_offset) + uint64_t(layout.row_bytes) * uint32_t(layout.height);
     return "the file is " + std::to_string(size) + " bytes, its header asks for " + std::to_string(needed) +
            ": it holds " + std::to_string(layout.rows_copied) + " of its " + std::to_string(layout.height) +
-           " rows and the splash shows only those (the rest stays black)";
+           " rows and the splash shows only those (the rest stays black): save the bitmap again whole";
 }
 
 void copy_bmp_palette(const uint8_t* data, const bmp_layout& layout, uint8_t* palette)

@@ -26,7 +26,7 @@ void put_wide(std::string& s, const std::wstring& text)
 // each part starts on a 32-bit boundary, the node's length leaves out the
 // padding after its last part.
 std::string node(const std::wstring& key, uint16_t type, const std::string& value, uint16_t value_length,
-                 const std::vector<std::string>& children)
+                 const std::vector<std::string>& children, bool& too_long)
 {
     std::string s(6, '\0');
     put_wide(s, key);
@@ -38,6 +38,9 @@ std::string node(const std::wstring& key, uint16_t type, const std::string& valu
         pad(s);
         s += child;
     }
+    // Lengths are 16 bits: a longer node cannot be written.
+    if (s.size() > 0xffff)
+        too_long = true;
     s[0] = char(s.size() & 0xff), s[1] = char(s.size() >> 8);
     s[2] = char(value_length & 0xff), s[3] = char(value_length >> 8);
     s[4] = char(type & 0xff), s[5] = char(type >> 8);
@@ -99,23 +102,27 @@ std::string version_keys_text()
 
 bool fixed_version(const std::wstring& text, uint32_t& ms, uint32_t& ls)
 {
+    // The leading numbers only: build tools add qualifiers ("1.0.0-SNAPSHOT",
+    // "2.3.1.Final", "17-beta"), which stay in the string alone.
     uint32_t parts[4] = {0, 0, 0, 0};
-    size_t count = 0, digits = 0;
-    uint32_t value = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        wchar_t c = i < text.size() ? text[i] : L'.';
-        if (c >= L'0' && c <= L'9') {
-            value = value * 10 + uint32_t(c - L'0');
-            ++digits;
+    size_t count = 0, i = 0;
+    for (;;) {
+        size_t digits = 0;
+        uint32_t value = 0;
+        for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i, ++digits) {
+            value = value * 10 + uint32_t(text[i] - L'0');
             if (value > 65535)
                 return false;
-        } else if (c == L'.' && digits > 0 && count < 4) {
-            parts[count++] = value;
-            value = 0;
-            digits = 0;
-        } else {
-            return false;
         }
+        if (digits == 0)
+            return false;
+        if (count == 4)
+            return false;  // a fifth number
+        parts[count++] = value;
+        bool more = i + 1 < text.size() && text[i] == L'.' && text[i + 1] >= L'0' && text[i + 1] <= L'9';
+        if (!more)
+            break;
+        ++i;
     }
     ms = parts[0] << 16 | parts[1];
     ls = parts[2] << 16 | parts[3];
@@ -128,8 +135,9 @@ std::string fixed_version_text(uint32_t ms, uint32_t ls)
            std::to_string(ls & 0xffff);
 }
 
-std::string version_resource(const std::vector<version_string>& strings)
+std::string version_resource(const std::vector<version_string>& strings, std::wstring* too_long_key)
 {
+    bool too_long = false;
     uint32_t file_ms = 0, file_ls = 0, product_ms = 0, product_ls = 0;
     std::vector<std::string> table;
     for (const auto& s : strings) {
@@ -139,7 +147,7 @@ std::string version_resource(const std::vector<version_string>& strings)
             product_ms = product_ls = 0;
         std::string value;
         put_wide(value, s.value);
-        table.push_back(node(s.key, 1, value, uint16_t(s.value.size() + 1), {}));
+        table.push_back(node(s.key, 1, value, uint16_t(s.value.size() + 1), {}, too_long));
     }
     std::string fixed;
     put32(fixed, 0xFEEF04BD);  // signature
@@ -152,9 +160,21 @@ std::string version_resource(const std::vector<version_string>& strings)
     put32(fixed, 0), put32(fixed, 0), put32(fixed, 0);  // subtype, date
     std::string translation;
     put16(translation, 0x0409), put16(translation, 1200);
-    std::string string_info = node(L"StringFileInfo", 1, "", 0, {node(L"040904b0", 1, "", 0, table)});
-    std::string var_info = node(L"VarFileInfo", 1, "", 0, {node(L"Translation", 0, translation, 4, {})});
-    return node(L"VS_VERSION_INFO", 0, fixed, uint16_t(fixed.size()), {string_info, var_info});
+    std::string string_info =
+        node(L"StringFileInfo", 1, "", 0, {node(L"040904b0", 1, "", 0, table, too_long)}, too_long);
+    std::string var_info =
+        node(L"VarFileInfo", 1, "", 0, {node(L"Translation", 0, translation, 4, {}, too_long)}, too_long);
+    std::string whole = node(L"VS_VERSION_INFO", 0, fixed, uint16_t(fixed.size()), {string_info, var_info}, too_long);
+    if (!too_long)
+        return whole;
+    // The value to shorten: the longest.
+    const version_string* longest = &strings.front();
+    for (const auto& s : strings)
+        if (s.value.size() > longest->value.size())
+            longest = &s;
+    if (too_long_key)
+        *too_long_key = longest->key;
+    return "";
 }
 
 bool read_version_resource(const std::string& s, version_contents& out)

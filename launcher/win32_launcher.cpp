@@ -4,6 +4,7 @@
 #include "config.h"
 #include "launch.h"
 #include "console_io.h"
+#include "java_need.h"
 #include "lazy_calls.h"
 #include "launch_facts.h"
 #include "launch_log.h"
@@ -34,9 +35,35 @@ public:
         return win32_read_registry(root, key, value, text);
     }
 
+    bool registry_subkeys(registry_root root, const std::wstring& key, std::vector<std::wstring>* names) override
+    {
+        return win32_registry_subkeys(root, key, names);
+    }
+
+
+    std::wstring final_path(const std::wstring& path) override { return win32_final_path(path); }
+
+    std::wstring product_name() override { return module_product_name(module_); }
+
+    bool tell_need(const std::wstring& text, const std::wstring& title, const std::wstring& download_url) override
+    {
+        if (kind_ != launcher_kind::console)
+            return win32_tell_need(text, title, download_url);
+        write_text(GetStdHandle(STD_ERROR_HANDLE),
+                   wide_to_utf8(title + L": " + need_console_text(text, download_url)) + "\r\n");
+        return false;
+    }
+
+    void open_page(const std::wstring& url) override { win32_open_page(url); }
+
     int program_bits(const std::wstring& path) override { return win32_program_bits(path); }
 
     bool environment(const wchar_t* name, std::wstring* value) override { return win32_environment(name, value); }
+
+    file_read read_file(const std::wstring& path, size_t limit, std::string* bytes) override
+    {
+        return win32_read_file(path, limit, bytes);
+    }
 
     void show_splash() override { showSplash(module_); }
 
@@ -100,7 +127,7 @@ bool win32_is_file(const std::wstring& path)
 
 bool win32_read_registry(registry_root root, const std::wstring& key, const wchar_t* value, std::wstring* text)
 {
-    HKEY top = root == registry_root::classes_root ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE;
+    HKEY top = win32_root_key(root);
     REGSAM view = root == registry_root::local_machine_64 ? KEY_WOW64_64KEY : 0;
     unique_hkey opened;
     if (registry().RegOpenKeyExW(top, key.c_str(), 0, KEY_QUERY_VALUE | view, opened.out()) != ERROR_SUCCESS)

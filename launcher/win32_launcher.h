@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "config.h"
@@ -16,6 +17,16 @@ int launcher_main(HINSTANCE module, launcher_kind kind);
 bool win32_is_file(const std::wstring& path);
 bool win32_read_registry(registry_root root, const std::wstring& key, const wchar_t* value, std::wstring* text);
 int win32_program_bits(const std::wstring& path);
+HKEY win32_root_key(registry_root root);
+bool win32_registry_subkeys(registry_root root, const std::wstring& key, std::vector<std::wstring>* names);
+// Where path leads with its links followed (GetFinalPathNameByHandleW), in
+// the plain drive or UNC form; path itself when it cannot be opened.
+std::wstring win32_final_path(const std::wstring& path);
+// The box that says what a copy needs: OK, or Yes and No with a download
+// page. True for Yes.
+bool win32_tell_need(const std::wstring& text, const std::wstring& title, const std::wstring& download_url);
+// The page opened by the shell (the user's browser).
+void win32_open_page(const std::wstring& url);
 bool win32_environment(const wchar_t* name, std::wstring* value);
 
 // The wide line: the user's text merged into the module's launch line.

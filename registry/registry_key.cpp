@@ -148,6 +148,27 @@ int32_t tregistry_key::sorted_sub_key_indexes(tint_buffer& out, bool ignore_case
     return appended;
 }
 
+int32_t tregistry_key::sorted_sub_key_names(tptr_buffer& out, bool ignore_case, bool descending,
+                                            bool unsorted)
+{
+    tptr_buffer names;
+    list_sub_keys(&names);
+    auto n = static_cast<int32_t>(names.count);
+    bool ordered = unsorted;
+    if (!unsorted) {
+        compareStrings comparator(system_locale(), ignore_case ? compare_ignore_case : 0);
+        tindex_sorter sorter;
+        ordered = sorter.sort(&comparator, names.items(), n, descending);
+    }
+    int32_t appended = 0;
+    if (ordered && out.append(names.items(), static_cast<uint32_t>(n)))
+        appended = n;
+    else
+        for (int32_t i = 0; i < n; ++i)
+            release(static_cast<tconstant_string*>(names.items()[i]));
+    return appended;
+}
+
 bool tregistry_key::delete_this_key()
 {
     const char* text = path.utf8_text();
@@ -293,29 +314,6 @@ int32_t win32_registry_key::list_sub_keys(tptr_buffer* names)
 int32_t win32_registry_key::list_value_names(tptr_buffer* names)
 {
     return list_names(names, true);
-}
-
-int32_t win32_registry_key::get_sub_key_names(tptr_buffer& names, const int32_t* indexes, int32_t count)
-{
-    open_key_scope key(*this);
-    if (!key.ok())
-        return 0;
-    int32_t appended = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        tutf_buffer name;
-        if (!enumerate_sub_key(key.get(), indexes[i], name))
-            continue;
-        auto* text = new (std::nothrow)
-            tconstant_string(text_view(name.text(), static_cast<int32_t>(name.length())));
-        if (!text)
-            break;
-        if (!names.append_pointer(text)) {
-            release(text);
-            break;
-        }
-        ++appended;
-    }
-    return appended;
 }
 
 bool win32_registry_key::get_sub_key_name(int32_t index, tutf_buffer& name)

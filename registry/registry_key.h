@@ -34,10 +34,6 @@ public:
     // A new key of the same registry and root at path (not relative to this
     // key's path), made by the factory; null when it cannot be opened.
     virtual tregistry_key* open_key(text_view path, bool full_access, bool create_if_doesnt_exist) = 0;
-    // Names of the sub-keys at the indexes, in their order, appended to names
-    // as new tconstant_strings (the caller releases them); indexes whose
-    // enumeration fails are skipped. The number appended.
-    virtual int32_t get_sub_key_names(tptr_buffer& names, const int32_t* indexes, int32_t count) = 0;
     // Enumerates from index 0 to the first failure; names may be null.
     virtual int32_t list_sub_keys(tptr_buffer* names) = 0;
     // The value of that name (empty: the default value).
@@ -61,6 +57,11 @@ public:
     // (compareStrings over the system locale, stable), appended to out; with
     // unsorted, 0 .. count-1. The number of indexes.
     int32_t sorted_sub_key_indexes(tint_buffer& out, bool ignore_case, bool descending, bool unsorted);
+    // The sub-key names in the order sorted_sub_key_indexes gives, appended
+    // to out as new tconstant_strings (the caller releases them), all from
+    // one enumeration: one state of the key, one round trip per name. The
+    // number appended.
+    int32_t sorted_sub_key_names(tptr_buffer& out, bool ignore_case, bool descending, bool unsorted);
     // Deletes the key itself through its parent; false for a root.
     bool delete_this_key();
 
@@ -78,7 +79,6 @@ public:
 
     bool can_open() override;
     tregistry_key* open_key(text_view path, bool full_access, bool create_if_doesnt_exist) override;
-    int32_t get_sub_key_names(tptr_buffer& names, const int32_t* indexes, int32_t count) override;
     int32_t list_sub_keys(tptr_buffer* names) override;
     bool get_named_value(text_view name, registry_value& value) override;
     int32_t list_value_names(tptr_buffer* names) override;

@@ -33,11 +33,10 @@ enum : jint {
     keys_as_longs = 16,
 };
 
-jobject sub_key_names(key_call& call, const tint_buffer& indexes, int32_t n)
+// The names as a String array; releases them.
+jobject sub_key_names(key_call& call, tptr_buffer& names, int32_t m)
 {
     object_access& java = call.frame;
-    tptr_buffer names;
-    int32_t m = call.key->get_sub_key_names(names, indexes.items(), n);
     jarray array = java.new_array("Ljava/lang/String;", m);
     if (array) {
         for (int32_t i = 0; i < m; ++i) {
@@ -98,10 +97,16 @@ JNIEXPORT jobject JNICALL Java_nuv_sys_registry_RegistryKey_getSubKeys(JNIEnv* e
     if (!call.key)
         return nullptr;
     object_access& java = call.frame;
+    bool ignore_case = !(options & keys_case_sensitive);
+    bool descending = (options & keys_descending) != 0;
+    bool unsorted = (options & keys_unsorted) != 0;
+    if (!(options & (keys_as_longs | keys_as_ints))) {
+        tptr_buffer names;
+        int32_t m = call.key->sorted_sub_key_names(names, ignore_case, descending, unsorted);
+        return sub_key_names(call, names, m);
+    }
     tint_buffer indexes;
-    int32_t n = call.key->sorted_sub_key_indexes(indexes, !(options & keys_case_sensitive),
-                                                 (options & keys_descending) != 0,
-                                                 (options & keys_unsorted) != 0);
+    int32_t n = call.key->sorted_sub_key_indexes(indexes, ignore_case, descending, unsorted);
     if (options & keys_as_longs) {
         jarray array = java.new_array("J", n);
         if (!array)
@@ -112,13 +117,10 @@ JNIEXPORT jobject JNICALL Java_nuv_sys_registry_RegistryKey_getSubKeys(JNIEnv* e
         }
         return array;
     }
-    if (options & keys_as_ints) {
-        jarray array = java.new_array("I", n);
-        if (array && n > 0)
-            java.set_int_array_region(array, 0, n, reinterpret_cast<const jint*>(indexes.items()));
-        return array;
-    }
-    return sub_key_names(call, indexes, n);
+    jarray array = java.new_array("I", n);
+    if (array && n > 0)
+        java.set_int_array_region(array, 0, n, reinterpret_cast<const jint*>(indexes.items()));
+    return array;
 }
 
 JNIEXPORT jboolean JNICALL Java_nuv_sys_registry_RegistryKey_getIndexedValue(JNIEnv* env, jobject self,

@@ -5,6 +5,12 @@
 #include "files/fs_calls.h"
 #include "serial/sp_stream.h"
 
+const serial_calls& serial_system_calls()
+{
+    static const serial_calls calls = {ReadFile, WriteFile, ClearCommError};
+    return calls;
+}
+
 void record_error_locked(terrorable* object, tcritical_section& lock, terror* error)
 {
     terror* old;

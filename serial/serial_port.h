@@ -16,6 +16,15 @@
 
 class spStream;
 
+// The device calls of a port's stream; tests put in stand-ins.
+struct serial_calls {
+    decltype(&ReadFile) read_file;
+    decltype(&WriteFile) write_file;
+    decltype(&ClearCommError) clear_comm_error;
+};
+// The real functions.
+const serial_calls& serial_system_calls();
+
 class tserial_port : public tref_object, public terrorable {
 public:
     tserial_port();
@@ -51,6 +60,8 @@ public:
     HANDLE portHandle = INVALID_HANDLE_VALUE;
     // Serialises every Win32 call on portHandle.
     tport_lock ioLock;
+    // The stream's reads and writes go through these.
+    const serial_calls* calls = &serial_system_calls();
     tcritical_section errorLock;
 
 private:

@@ -1,13 +1,18 @@
 // The byte stream of a serial port. Reads poll the device in 10 ms slices,
 // leaving the port's lock between slices, so writers and a close from other
-// threads get through while a reader waits for data.
+// threads get through while a reader waits for data; while a write goes on,
+// a read takes only what has arrived and waits for nothing.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "files/tstream.h"
 #include "serial/port_lock.h"
 
 class tserial_port;
+
+// How often a long write lets a waiting reader have the port.
+constexpr DWORD reader_turn_ms = 250;
 
 class spStream : public tstream {
 public:
@@ -33,4 +38,12 @@ public:
 
 private:
     tserial_port* port() const;
+
+    // Writes going on now.
+    std::atomic<int32_t> writers_{0};
+    struct writing_scope {
+        explicit writing_scope(std::atomic<int32_t>& count) : count_(count) { ++count_; }
+        ~writing_scope() { --count_; }
+        std::atomic<int32_t>& count_;
+    };
 };

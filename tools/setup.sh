@@ -11,6 +11,9 @@ need_pkgs=(
   xvfb xauth x11-utils socat imagemagick zip unzip
   openjdk-17-jdk-headless junit5
   libffi-dev g++
+  clang libclang-rt-14-dev strace
+  libexpat1-dev
+  openssl osslsigncode
 )
 
 missing=()

@@ -137,3 +137,32 @@ TEST(MailRecords, AttachmentsPairedByPosition)
         EXPECT_EQ(nullptr, m.lpRecips);
     }
 }
+
+// U+0000 (C0 80, or a NUL byte) in any text: Simple MAPI would see it cut
+// short at the NUL, "C:\run.exe\0.pdf" attached as C:\run.exe, so the
+// message is not made.
+TEST(MailRecords, ATextHoldingNulIsRefused)
+{
+    const std::string cut = "C:\\run.exe\xC0\x80.pdf";
+    const std::string raw = std::string("C:\\run.exe") + '\0' + ".pdf";
+    for (const std::string& text : {cut, raw}) {
+        text_view nul(text.data(), static_cast<int32_t>(text.size()));
+        for (int place = 0; place < 5; ++place) {
+            SCOPED_TRACE(place);
+            tstring_vector to, files;
+            ASSERT_TRUE(to.add(place == 0 ? nul : text_view("a@example.com")));
+            ASSERT_TRUE(files.add(place == 1 ? nul : text_view("C:\\a.pdf")));
+            ASSERT_TRUE(files.add(place == 2 ? nul : text_view("a.pdf")));
+            mapi_message_records records;
+            EXPECT_FALSE(records.build(place == 3 ? nul : text_view("Subject"), to, files,
+                                       place == 4 ? nul : text_view("Body")));
+        }
+    }
+    // The same message without the NUL is made.
+    tstring_vector to, files;
+    fill(to, {"a@example.com"});
+    fill(files, {"C:\\run.exe.pdf", "run.exe.pdf"});
+    mapi_message_records records;
+    ASSERT_TRUE(records.build(text_view("Subject"), to, files, text_view("Body")));
+    EXPECT_STREQ("C:\\run.exe.pdf", records.message.lpFiles[0].lpszPathName);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_listing.h"
+#include "files/fs_calls.h"
 #include "files/tests/file_test_dir.h"
 #include "files/tfile.h"
 
@@ -239,6 +240,49 @@ TEST_F(Listing, EntriesCarryWhatTheScanFound)
     EXPECT_EQ(entries[1]->size, 0);
     free_file_list(entries, count);
     SetFileAttributesW(file_test::widen(at("one.bin")).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The zone a stand-in gives: one offset all year, counting its reads.
+LONG standin_bias = 0;
+int zone_reads = 0;
+DWORD WINAPI standin_zone(TIME_ZONE_INFORMATION* zone)
+{
+    ++zone_reads;
+    *zone = TIME_ZONE_INFORMATION{};
+    zone->Bias = standin_bias;
+    return TIME_ZONE_ID_UNKNOWN;
+}
+
+// Each listing reads the zone once, then: a zone changed while the process
+// runs shows in the next listing's times.
+TEST_F(Listing, EachListingReadsTheZoneOnce)
+{
+    for (const char* name : {"a", "b", "c"}) {
+        make_file(name, 1);
+        set_day(name, 17); // 17 March 2020, 12:00 UTC
+    }
+    fs_api api = fs_system_api();
+    api.get_time_zone_information = standin_zone;
+    fs_use_api(&api);
+    struct zone_case {
+        LONG bias;
+        int day, hour;
+    } zones[] = {{-540, 17, 21}, {300, 17, 7}, {-780, 18, 1}, {0, 17, 12}};
+    for (const zone_case& z : zones) {
+        standin_bias = z.bias;
+        zone_reads = 0;
+        tfile directory(text_view(root.c_str()));
+        int32_t count = 0;
+        tfile_entry** entries = directory.listFiles(text_view("*"), 0, &count);
+        EXPECT_EQ(1, zone_reads) << "bias " << z.bias;
+        ASSERT_EQ(3, count);
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(z.day, entries[i]->modified.day) << "bias " << z.bias;
+            EXPECT_EQ(z.hour, entries[i]->modified.hour) << "bias " << z.bias;
+        }
+        free_file_list(entries, count);
+    }
+    fs_use_api(nullptr);
 }
 
 TEST_F(Listing, MissingDirectoryAndDotsOnly)

@@ -8,6 +8,8 @@
 #include "command_line.h"
 #include "config.h"
 #include "config_check.h"
+#include "install_check.h"
+#include "java_need.h"
 #include "launch.h"
 #include "launch_facts.h"
 #include "pe_file.h"
@@ -40,6 +42,11 @@ public:
     int program_bits(const std::wstring& path) override { return win32_program_bits(path); }
 
     bool environment(const wchar_t* name, std::wstring* value) override { return win32_environment(name, value); }
+
+    file_read read_file(const std::wstring& path, size_t limit, std::string* bytes) override
+    {
+        return win32_read_file(path, limit, bytes);
+    }
 
     // What noting_system tells as facts, kept as fields.
     void show_splash() override
@@ -89,6 +96,28 @@ public:
         out_.message_text = text;
     }
 
+    bool registry_subkeys(registry_root root, const std::wstring& key, std::vector<std::wstring>* names) override
+    {
+        return win32_registry_subkeys(root, key, names);
+    }
+
+
+    std::wstring final_path(const std::wstring& path) override { return win32_final_path(path); }
+
+    std::wstring product_name() override { return module_product_name(module_); }
+
+    // The box is not shown, and the page not opened.
+    bool tell_need(const std::wstring& text, const std::wstring& title, const std::wstring& download_url) override
+    {
+        out_.message_title = wide_to_utf8(title);
+        out_.message_text = wide_to_utf8(need_box_text(text, download_url));
+        return false;
+    }
+
+    void open_page(const std::wstring& url) override { (void)url; }
+
+    void java_candidate_seen(const java_candidate& candidate) override { out_.candidates.push_back(candidate); }
+
     void found_java_runtime(const java_runtime& runtime) override
     {
         out_.java_found = true;
@@ -97,6 +126,11 @@ public:
 
     void found_jar(const std::wstring& jar) override { out_.jar = wide_to_utf8(jar); }
     void found_native_vm(const std::wstring& path) override { out_.native_vm = wide_to_utf8(path); }
+    void found_vm_options(const vm_options_outcome& outcome) override
+    {
+        out_.vm_options_told = true;
+        out_.vm_options = outcome;
+    }
 
     void fact(const std::string& topic, const std::string& text) override
     {
@@ -109,6 +143,41 @@ private:
     const config_table* config_;
     launcher_kind kind_;
 };
+
+// The install as Windows' file calls see it.
+class win32_install_view : public install_view {
+public:
+    bool is_file(const std::wstring& path) override { return win32_is_file(path); }
+    bool is_folder(const std::wstring& path) override
+    {
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    std::vector<std::wstring> lib_folders(const std::wstring& folder) override
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((folder + L"\\*-lib").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                names.push_back(found.cFileName);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
+    }
+};
+
+// The first line of the copy's launch line, as the launcher reads it.
+std::wstring launch_line_text(HMODULE module)
+{
+    const char* bytes = nullptr;
+    size_t size = 0;
+    if (!find_launch_line(module, &bytes, &size))
+        return L"";
+    return widen_launch_line(bytes, size).str();
+}
 
 // The kind of a copy, from its PE headers; GUI when they cannot be read.
 launcher_kind kind_of(const std::wstring& copy)
@@ -209,6 +278,10 @@ bool explain_copy(const std::wstring& copy, const wchar_t* user_text, explanatio
             out.unknown_keys.push_back(wide_to_utf8(ansi_to_wide(key)));
     }
     int exit_code = launch_vm(line.items(), path_known ? full.c_str() : nullptr, table, noting);
+    if (path_known) {
+        win32_install_view view;
+        check_install(full, launch_line_text(module), view, out);
+    }
     system.fact("exit code", out.would_start ? std::string("the VM's own") : std::to_string(exit_code));
     FreeLibrary(module);
     return true;
@@ -220,6 +293,21 @@ std::string explanation_text(const explanation& e)
     for (const auto& f : e.facts)
         out += f.topic + ": " + f.text + "\n";
     return out;
+}
+
+bool explanation::has_warning() const
+{
+    for (const auto& f : facts)
+        if (f.topic == "warning")
+            return true;
+    return false;
+}
+
+int explanation::tool_exit_code() const
+{
+    if (!would_start)
+        return 2;
+    return has_warning() ? 3 : 0;
 }
 
 std::string explanation::route() const
@@ -252,7 +340,8 @@ std::string explanation_json(const explanation& e)
     out += "  \"java_runtime\": ";
     if (e.java_found)
         out += "{\"program\": " + json_string(wide_to_utf8(e.java.javaw)) + ", \"source\": " + json_string(e.java.source) +
-               ", \"bits\": " + std::to_string(e.java.bits) + "},\n";
+               ", \"bits\": " + std::to_string(e.java.bits) + ", \"version\": " + json_or_null(e.java.version) +
+               "},\n";
     else
         out += "null,\n";
     std::vector<std::string> warnings;
@@ -260,8 +349,28 @@ std::string explanation_json(const explanation& e)
         if (f.topic == "warning")
             warnings.push_back(f.text);
     out += "  \"warnings\": " + json_list(warnings) + ",\n";
+    out += "  \"candidates\": [";
+    for (size_t i = 0; i < e.candidates.size(); ++i) {
+        const java_candidate& c = e.candidates[i];
+        out += std::string(i ? ",\n    " : "\n    ") + "{\"source\": " + json_string(c.source) + ", \"program\": " +
+               json_string(wide_to_utf8(c.program)) + ", \"version\": " + json_or_null(c.version) +
+               ", \"bits\": " + std::to_string(c.bits) + ", \"verdict\": " + json_string(c.verdict) + "}";
+    }
+    out += e.candidates.empty() ? "],\n" : "\n  ],\n";
     out += "  \"jar\": " + json_or_null(e.jar) + ",\n";
     out += "  \"native_vm\": " + json_or_null(e.native_vm) + ",\n";
+    out += "  \"vm_options\": ";
+    if (e.vm_options_told) {
+        const vm_options_outcome& v = e.vm_options;
+        out += "{\"file\": " + json_string(wide_to_utf8(v.file)) + ", \"read\": " + (v.read ? "true" : "false") +
+               ", \"options\": [";
+        for (size_t i = 0; i < v.options.size(); ++i)
+            out += std::string(i ? ", " : "") + "{\"given\": " + json_string(wide_to_utf8(v.options[i].given)) +
+                   ", \"expanded\": " + json_string(wide_to_utf8(v.options[i].expanded)) + "}";
+        out += "], \"warnings\": " + json_list(v.warnings) + "},\n";
+    } else {
+        out += "null,\n";
+    }
     out += "  \"splash\": {\"entry\": " + json_or_null(e.splash_entry) + ", \"bitmap\": " +
            json_or_null(e.splash_bitmap) + ", \"shown\": " + (e.splash_shown ? "true" : "false") +
            ", \"title\": " + (e.splash_shown ? json_string(e.splash_title) : "null") +
@@ -281,10 +390,12 @@ std::string explanation_json(const explanation& e)
         out += "null,\n";
     else
         out += "{\"title\": " + json_string(e.message_title) + ", \"text\": " + json_string(e.message_text) + "},\n";
-    // The earlier shape of the outcome, kept for the scripts that read it.
+    // The launcher's exit code: -1 after its message box, the VM's own
+    // (unknown here) after a start. "start" is the earlier shape of the
+    // outcome, kept for the scripts that read it.
     if (e.would_start)
         out += "  \"start\": {\"program\": " + json_string(e.program) + ", \"command_line\": " +
-               json_string(e.command_line) + "},\n";
+               json_string(e.command_line) + "},\n  \"exit_code\": null,\n";
     else
         out += "  \"exit_code\": -1,\n";
     out += "  \"facts\": [\n";

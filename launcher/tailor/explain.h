@@ -21,8 +21,12 @@ struct explanation {
     std::string message_title, message_text;
     bool java_found = false;  // the Java runtime the search took, if it ran and found one
     java_runtime java;
+    std::vector<java_candidate> candidates;  // every program the Java search found, in order
     std::string jar;        // of a ready Java route
     std::string native_vm;  // the native VM chosen, if the run came to it
+    // The options file of the VM's command line, when the run came to one.
+    bool vm_options_told = false;
+    vm_options_outcome vm_options;
     // The splash on this screen: entry chosen ("640x480;SMALL"), its bitmap,
     // and the title when shown or why not.
     std::string splash_entry, splash_bitmap, splash_title, splash_reason;
@@ -33,6 +37,11 @@ struct explanation {
 
     // "java", "native" or "message_box".
     std::string route() const;
+    bool has_warning() const;
+    // explain's own exit code: 0 a VM would start and nothing is amiss, 3 it
+    // would start but a file it needs is missing or a warning applies, 2 a
+    // message box.
+    int tool_exit_code() const;
 };
 
 // copy: the launcher copy; user_text: what the copy would find after its own

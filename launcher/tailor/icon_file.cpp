@@ -16,20 +16,54 @@ const char png_signature[] = "\x89PNG\r\n\x1a\n";
 
 }  // namespace
 
+namespace {
+
+const char remedy[] = ": save the icon as an .ico file, or as a PNG image of at most 256x256 pixels";
+
+// A PNG image as the one image of an icon (read by Windows Vista and later).
+std::string read_png_icon(const std::string& file, std::vector<icon_image>& images)
+{
+    if (file.size() < 33 || file.compare(12, 4, "IHDR") != 0)
+        return "it is a PNG file without its header (IHDR)" + std::string(remedy);
+    uint32_t width = get32_big(file, 16), height = get32_big(file, 20);
+    if (width == 0 || height == 0 || width > 256 || height > 256)
+        return "it is a PNG image of " + std::to_string(width) + "x" + std::to_string(height) +
+               " pixels; an icon is at most 256x256: scale it down";
+    static const int channels[] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+    int type = uint8_t(file[25]);
+    icon_image image;
+    image.width = uint8_t(width);  // 256 is 0
+    image.height = uint8_t(height);
+    image.planes = 1;
+    image.bit_count = uint16_t(uint8_t(file[24]) * (type <= 6 ? channels[type] : 0));
+    image.bytes = file;
+    images.push_back(image);
+    return "";
+}
+
+}  // namespace
+
 std::string read_icon_file(const std::string& file, std::vector<icon_image>& images)
 {
     images.clear();
+    if (file.compare(0, 8, png_signature, 8) == 0)
+        return read_png_icon(file, images);
+    if (file.compare(0, 2, "BM") == 0)
+        return "it is a BMP bitmap, not an icon" + std::string(remedy);
     if (file.size() < 6)
-        return "it is too short for an icon header (" + std::to_string(file.size()) + " bytes)";
-    if (get16(file, 0) != 0)
-        return "its reserved word is " + std::to_string(get16(file, 0)) + ", not 0";
+        return "it is too short for an icon header (" + std::to_string(file.size()) + " bytes)" + remedy;
+    if (get16(file, 0) != 0 || get16(file, 2) == 2)
+        return std::string(get16(file, 2) == 2 && get16(file, 0) == 0 ? "it is a cursor (.cur)" : "it is no icon file") +
+               " (its header reads " + std::to_string(get16(file, 0)) + ", " + std::to_string(get16(file, 2)) +
+               ", not 0, 1)" + remedy;
     if (get16(file, 2) != 1)
-        return "its type is " + std::to_string(get16(file, 2)) + ", not 1 (an icon)";
+        return "its type is " + std::to_string(get16(file, 2)) + ", not 1 (an icon)" + remedy;
     size_t count = get16(file, 4);
     if (count == 0)
         return "it holds no images";
     if (6 + 16 * count > file.size())
         return "its directory of " + std::to_string(count) + " images runs past the end of the file";
+    uint64_t total = 0;
     for (size_t i = 0; i < count; ++i) {
         size_t at = 6 + 16 * i;
         icon_image image;
@@ -45,6 +79,10 @@ std::string read_icon_file(const std::string& file, std::vector<icon_image>& ima
             return which + " is empty";
         if (offset > file.size() || size > file.size() - offset)
             return which + " runs past the end of the file (" + std::to_string(file.size()) + " bytes)";
+        // Images that share bytes would make a copy many times the file's size.
+        total += size;
+        if (total > file.size() - 6 - 16 * count)
+            return which + " overlaps another";
         image.bytes = file.substr(offset, size);
         images.push_back(image);
     }

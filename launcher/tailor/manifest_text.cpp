@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "manifest_xml.h"
+
 namespace {
 
 // Where the first invalid UTF-8 sequence (or NUL) starts, or npos.
@@ -28,65 +30,41 @@ size_t utf8_fault(const std::string& s)
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool name_char(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
-           c == '-' || c == '.' || uint8_t(c) >= 0x80;
-}
+
+const char asm_v1[] = "urn:schemas-microsoft-com:asm.v1";
+const char root_form[] = "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">";
 
 }  // namespace
 
 std::string manifest_fault(const std::string& bytes)
 {
-    std::string s = bytes.compare(0, 3, "\xef\xbb\xbf") == 0 ? bytes.substr(3) : bytes;
+    bool bom = bytes.compare(0, 3, "\xef\xbb\xbf") == 0;
+    std::string s = bom ? bytes.substr(3) : bytes;
     size_t bad = utf8_fault(s);
     if (bad != std::string::npos)
-        return "it is not UTF-8 text (byte " + std::to_string(bad + 1 + (s.size() < bytes.size() ? 3 : 0)) + ")";
-    // Past the prolog: blanks, the declaration, comments, processing
-    // instructions and a document type.
-    size_t at = 0;
-    for (;;) {
-        while (at < s.size() && blank(s[at]))
-            ++at;
-        const char* end = s.compare(at, 4, "<!--") == 0   ? "-->"
-                          : s.compare(at, 2, "<?") == 0   ? "?>"
-                          : s.compare(at, 9, "<!DOCTYPE") == 0 ? ">"
-                                                           : nullptr;
-        if (!end)
-            break;
-        size_t close = s.find(end, at);
-        if (close == std::string::npos)
-            return "it is not XML: an unclosed " + s.substr(at, 4) + " at byte " + std::to_string(at + 1);
-        at = close + std::string(end).size();
+        return "it is not UTF-8 text (byte " + std::to_string(bad + 1 + (bom ? 3 : 0)) + "): save it as UTF-8";
+    manifest_root root;
+    std::string reason;
+    if (!parse_manifest_xml(s, root, reason)) {
+        // The parser's words last, without colons: the rest is the same for
+        // both tools.
+        for (auto& c : reason)
+            if (c == ':')
+                c = ',';
+        return "it is not well-formed XML, and Windows refuses to start a program whose manifest is not; "
+               "the XML parser says: " + reason;
     }
-    if (at >= s.size() || s[at] != '<')
-        return "it is not XML: no root element";
-    size_t name_end = at + 1;
-    while (name_end < s.size() && name_char(s[name_end]))
-        ++name_end;
-    std::string root = s.substr(at + 1, name_end - at - 1);
-    if (root.empty())
-        return "it is not XML: no root element";
-    std::string local = root.substr(root.find(':') == std::string::npos ? 0 : root.rfind(':') + 1);
-    if (local != "assembly")
-        return "its root element is " + root + ", not assembly";
-    // The root closes at the end of the text.
-    size_t tail = s.size();
-    while (tail > 0 && blank(s[tail - 1]))
-        --tail;
-    std::string closing = "</" + root;
-    size_t last = s.rfind(closing);
-    bool closed = last != std::string::npos && tail > 0 && s[tail - 1] == '>';
-    if (closed) {
-        size_t p = last + closing.size();
-        while (p < tail && blank(s[p]))
-            ++p;
-        closed = p == tail - 1;
-    }
-    size_t tag_end = s.find('>', name_end);
-    bool empty_root = tag_end != std::string::npos && s[tag_end - 1] == '/' && tag_end + 1 == tail;
-    if (!closed && !empty_root)
-        return "it is not XML: the root element " + root + " is not closed at the end";
+    // Windows' side-by-side loader refuses a program whose manifest's root
+    // is not exactly this (Wine starts it all the same).
+    if (root.local_name != "assembly")
+        return "its root element is " + root.name + ", not assembly: a manifest starts with " + root_form;
+    if (root.namespace_uri != asm_v1)
+        return "its root element " + root.name + " is in the namespace \"" + root.namespace_uri + "\", not " +
+               asm_v1 + ", and Windows refuses to start the copy: start it with " + root_form;
+    if (!root.has_version || root.version != "1.0")
+        return "its root element " + root.name + (root.has_version ? " has manifestVersion=\"" + root.version + "\""
+                                                                    : std::string(" has no manifestVersion")) +
+               ", not manifestVersion=\"1.0\", and Windows refuses to start the copy: start it with " + root_form;
     return "";
 }
 

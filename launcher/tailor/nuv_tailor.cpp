@@ -16,7 +16,8 @@
 // told as a warning on standard error; --strict refuses it instead.
 //
 // Exit codes: 0 done, 1 refused or failed, 2 usage; explain: 0 the copy
-// would start a VM, 2 it would show a message box, 1 explain's own errors.
+// would start a VM, 3 it would start one but a file it needs is missing or
+// a warning applies, 2 it would show a message box, 1 explain's own errors.
 #include <windows.h>
 
 #include <cstdio>
@@ -92,12 +93,13 @@ std::string arguments::path(int i) const { return text(i, "the file name"); }
 
 namespace {
 
-// A type or name as read_resources gives it ("#n" for numeric ids) in the
-// form the resource calls take.
+// A type or name as read_resources gives it ("#n" for numeric ids, n at
+// most 65535; the reader refuses names that start with #) in the form the
+// resource calls take.
 LPCSTR resource_arg(const std::string& id)
 {
-    if (id.size() > 1 && id[0] == '#')
-        return MAKEINTRESOURCEA(std::stoul(id.substr(1)));
+    if (id.size() > 1 && id.size() <= 6 && id[0] == '#' && id.find_first_not_of("0123456789", 1) == std::string::npos)
+        return MAKEINTRESOURCEA(std::stoul(id.substr(1)) & 0xffff);
     return id.c_str();
 }
 
@@ -173,7 +175,7 @@ int explain(const arguments& args)
         write_text(GetStdHandle(STD_OUTPUT_HANDLE), text);
     else
         std::fputs(text.c_str(), stdout);
-    return e.would_start ? 0 : 2;
+    return e.tool_exit_code();
 }
 
 } // namespace

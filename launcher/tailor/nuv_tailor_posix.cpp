@@ -62,6 +62,28 @@ std::wstring utf16(const std::string& s)
 
 std::string errno_text(int code) { return std::strerror(code); }
 
+// The file a path names, its symbolic links followed: a copy written over a
+// link goes to the file the link names, and the link stays. A link whose
+// target is missing names where the copy goes.
+std::string link_target(std::string path, const std::string& output)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        char buffer[4096];
+        ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || size_t(n) == sizeof buffer)
+            throw failure{"cannot write " + output + ": " + errno_text(n < 0 ? errno : ENAMETOOLONG)};
+        std::string target(buffer, size_t(n));
+        size_t slash = path.rfind('/');
+        if (target[0] != '/' && slash != std::string::npos)
+            target = path.substr(0, slash + 1) + target;
+        path = target;
+    }
+    throw failure{"cannot write " + output + ": " + errno_text(ELOOP)};
+}
+
 int write(const write_request& r)
 {
     std::vector<resource_item> existing;
@@ -80,14 +102,18 @@ int write(const write_request& r)
         throw failure{"the copy does not read back as written"};
 
     // Made beside the output and renamed over it: never half a copy.
-    std::string temp = r.output + ".tmp" + std::to_string(getpid());
+    std::string target = link_target(r.output, r.output);
+    std::string temp = target + ".tmp" + std::to_string(getpid());
     if (!write_bytes(temp, copy, error)) {
         unlink(temp.c_str());
         throw failure{"cannot write " + temp + ": " + error};
     }
     struct stat info;
+    // The source's mode, executable wherever it is readable: the copy is a
+    // program, whatever the source was unpacked or fetched as.
     mode_t mode = stat(r.source.c_str(), &info) == 0 ? info.st_mode & 0777 : 0755;
-    if (chmod(temp.c_str(), mode) != 0 || rename(temp.c_str(), r.output.c_str()) != 0) {
+    mode |= (mode & 0444) >> 2;
+    if (chmod(temp.c_str(), mode) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
         int code = errno;
         unlink(temp.c_str());
         throw failure{"cannot write " + r.output + ": " + errno_text(code)};
@@ -130,7 +156,10 @@ bool write_bytes(const std::string& path, const std::string& bytes, std::string&
         error = errno_text(errno);
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // On the disk before it is renamed into place: a crash then leaves the
+    // old file or the new one, never an empty one.
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0 &&
+              fsync(fileno(file)) == 0;
     int code = errno;
     ok = std::fclose(file) == 0 && ok;
     if (!ok)

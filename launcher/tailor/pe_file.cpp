@@ -56,6 +56,21 @@ struct pe_layout {
     }
 };
 
+bool power_of_two(uint32_t v) { return v && !(v & (v - 1)); }
+
+// The loader's rule: both powers of two, the file's at most 64 KiB and not
+// above the section's; below a page the two are one, else the file's is 512
+// or more. Anything else no loader maps, and would let a copy grow without
+// bound.
+bool alignments_loadable(uint32_t section_alignment, uint32_t file_alignment)
+{
+    const uint32_t page = 0x1000;
+    if (!power_of_two(section_alignment) || !power_of_two(file_alignment) || file_alignment > 0x10000 ||
+        file_alignment > section_alignment)
+        return false;
+    return section_alignment < page ? file_alignment == section_alignment : file_alignment >= 512;
+}
+
 std::string parse_layout(const std::string& s, pe_layout& pe)
 {
     if (s.size() < 64 || s[0] != 'M' || s[1] != 'Z')
@@ -78,6 +93,9 @@ std::string parse_layout(const std::string& s, pe_layout& pe)
     pe.section_alignment = get32(s, pe.optional + 32);
     pe.file_alignment = get32(s, pe.optional + 36);
     pe.size_of_headers = get32(s, pe.optional + 60);
+    if (!alignments_loadable(pe.section_alignment, pe.file_alignment))
+        return "damaged PE headers (section alignment " + std::to_string(pe.section_alignment) +
+               ", file alignment " + std::to_string(pe.file_alignment) + ")";
     pe.directory_count = get32(s, pe.optional + (pe.plus ? 108 : 92));
     pe.directories = pe.optional + fixed;
     if (pe.directory_count > (optional_size - fixed) / 8)
@@ -157,6 +175,10 @@ struct directory_reader {
         for (uint16_t i = 0; i < length; ++i)
             name += char16_t(get16(s, base + at + 2 + 2 * i));
         text = narrow_name(name);
+        // "#n" stands for a number everywhere a name is given: a name that
+        // starts so could not be told from one, nor given back to Windows.
+        if (!text.empty() && text[0] == '#')
+            return fail("a name that starts with # (" + text + ")");
         return true;
     }
 
@@ -333,8 +355,10 @@ std::string resource_section(const type_map& types, uint32_t rva)
                 put32(dirs, l.first), put32(dirs, uint32_t(entries_at + entries.size()));
                 put32(entries, uint32_t(rva + data_at + data.size())), put32(entries, uint32_t(l.second->size()));
                 put32(entries, 0), put32(entries, 0);
+                // Empty data too gets bytes of its own: at the section's end it
+                // would lie outside it.
                 data += *l.second;
-                data.resize(align_up(data.size(), 8), '\0');
+                data.resize(align_up(data.size() + l.second->empty(), 8), '\0');
             }
         }
     std::string out = dirs + strings;
@@ -401,9 +425,6 @@ std::string write_pe_resources(const std::string& image, const std::vector<resou
         return error;
     if (pe.directory_count <= resource_entry)
         return "its headers have no resource directory entry";
-    if (!pe.section_alignment || !pe.file_alignment || pe.file_alignment > pe.section_alignment)
-        return "damaged PE headers (section alignment " + std::to_string(pe.section_alignment) +
-               ", file alignment " + std::to_string(pe.file_alignment) + ")";
 
     type_map types;
     for (const auto& item : items)
@@ -468,6 +489,11 @@ std::string write_pe_resources(const std::string& image, const std::vector<resou
     }
     std::string data = resource_section(types, rva);
     uint32_t raw = uint32_t(align_up(data.size(), pe.file_alignment));
+    // Whatever the headers say, the copy is the source's bytes, the new
+    // section and the padding of two alignments, no more.
+    if (uint64_t(raw_offset) + raw > uint64_t(image.size()) + data.size() + 2 * uint64_t(pe.file_alignment) ||
+        uint64_t(raw_offset) + raw > 0xffffffffu)
+        return "damaged PE headers (the copy would grow past its source and resources)";
     s.resize(end);
     s.resize(raw_offset, '\0');
     s += data;

@@ -8,6 +8,7 @@
 #include "config.h"
 #include "config_check.h"
 #include "icon_file.h"
+#include "java_need.h"
 #include "manifest_text.h"
 #include "pe_file.h"
 #include "shown_text.h"
@@ -69,6 +70,51 @@ std::string icon_group_summary(const std::string& group, const std::vector<resou
         text += (i ? "; " : ": ") + image;
     }
     return text;
+}
+
+bool digits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+
+// Empty when a SplashScreen value has the form the launcher reads,
+// WIDTHxHEIGHT;NAME; else what is wrong, with the entry it likely meant.
+std::string splash_form_fault(const std::string& value)
+{
+    size_t x = value.find('x'), semicolon = value.find(';');
+    std::string size = value.substr(0, semicolon);
+    auto pixels = [](const std::string& s) {
+        return digits(s) && s.size() <= 5 && s.find_first_not_of('0') != std::string::npos;
+    };
+    bool size_ok = x != std::string::npos && x < size.size() && pixels(size.substr(0, x)) && pixels(size.substr(x + 1));
+    std::string name = semicolon == std::string::npos ? "" : value.substr(semicolon + 1);
+    if (size_ok && semicolon == std::string::npos)
+        return " names no bitmap: the launcher reads WIDTHxHEIGHT;NAME, as in SplashScreen=" + value + ";NAME";
+    if (size_ok && plain_name(name))
+        return "";
+    // What was likely meant: a size and a name, whatever joins them.
+    size_t cut = value.find_first_of(",;: /|");
+    std::string meant_size = cut == std::string::npos ? value : value.substr(0, cut);
+    std::string meant_name = cut == std::string::npos ? "" : value.substr(cut + 1);
+    if (x == std::string::npos || !digits(meant_size.substr(0, meant_size.find('x')))) {
+        meant_name = value;
+        meant_size = "640x480";
+    }
+    if (!plain_name(meant_name))
+        meant_name = "NAME";
+    return " is not of the form the launcher reads, WIDTHxHEIGHT;NAME (a screen size in pixels, then the "
+           "bitmap's name): write it as in SplashScreen=" + meant_size + ";" + meant_name;
+}
+
+// An option as write takes it, for the message of one given without its value.
+std::string option_form(const std::string& option)
+{
+    if (option == "--splash")
+        return "--splash NAME BITMAP.bmp";
+    if (option == "--icon")
+        return "--icon FILE.ico (or FILE.png)";
+    if (option == "--manifest")
+        return "--manifest FILE";
+    if (option == "--version")
+        return "--version KEY=VALUE";
+    return option + " TEXT";
 }
 
 struct resource_key {
@@ -146,8 +192,11 @@ std::string listing(const std::vector<resource_item>& items)
 write_request parse_write(const arguments& args)
 {
     int argc = args.count();
-    if (argc < 4)
-        throw failure{"write needs SOURCE and OUTPUT"};
+    const char form[] = ": nuv-tailor write SOURCE.exe OUTPUT.exe [options]";
+    if (argc < 3 || args.wide[2].rfind(L"--", 0) == 0)
+        throw failure{std::string("write needs SOURCE (the launcher to copy) and OUTPUT (the copy to write)") + form};
+    if (argc < 4 || args.wide[3].rfind(L"--", 0) == 0)
+        throw failure{"write needs OUTPUT (the copy to write) after SOURCE " + args.path(2) + form};
     write_request r;
     r.source = args.path(2);
     r.output = args.path(3);
@@ -155,16 +204,18 @@ write_request parse_write(const arguments& args)
         std::string option = args.text(i, "the option");
         auto value = [&](int count) {
             if (i + count >= argc)
-                throw failure{option + " needs " + (count == 1 ? "a value" : "a name and a file")};
+                throw failure{option + " needs " + (count == 1 ? "a value" : "a name and a file") + ": " +
+                              option_form(option)};
         };
         auto set_once = [&](std::optional<std::string>& field, const char* what) {
             value(1);
             if (field)
-                throw failure{option + " given twice"};
+                throw failure{option + " given twice: give it once"};
             field = what ? args.text(++i, what) : args.path(++i);
             // A zero-length resource update would delete the resource instead.
             if (field->empty())
-                throw failure{option + " needs a text that is not empty"};
+                throw failure{option + " needs a text that is not empty: leave the option out to keep the "
+                              "source's"};
         };
         if (option == "--strict") {
             r.strict = true;
@@ -183,7 +234,8 @@ write_request parse_write(const arguments& args)
             const std::wstring& entry = args.wide[size_t(++i)];
             size_t eq = entry.find(L'=');
             if (eq == std::wstring::npos)
-                throw failure{"--version " + shown(entry) + " is not KEY=VALUE"};
+                throw failure{"--version " + shown(entry) + " is not KEY=VALUE: write it as in --version "
+                              "ProductName=Acme"};
             std::string key;
             for (wchar_t c : entry.substr(0, eq))
                 key += c < 0x80 ? char(c) : '\x80';  // no key holds one
@@ -192,7 +244,7 @@ write_request parse_write(const arguments& args)
                               version_keys_text()};
             for (const auto& v : r.version)
                 if (v.key == entry.substr(0, eq))
-                    throw failure{"--version key " + key + " given twice"};
+                    throw failure{"--version key " + key + " given twice: give each key once"};
             r.version.push_back({entry.substr(0, eq), entry.substr(eq + 1)});
         } else if (option == "--splash") {
             value(2);
@@ -201,14 +253,17 @@ write_request parse_write(const arguments& args)
                 throw failure{"splash name \"" + name + "\" is not a plain name (letters, digits, _; not starting with a digit)"};
             for (const auto& s : r.splash)
                 if (s.first == upper(name))
-                    throw failure{"splash name " + name + " given twice"};
+                    throw failure{"splash name " + name + " given twice (names are read in upper case): give "
+                                  "each bitmap a name of its own"};
             r.splash.emplace_back(upper(name), args.path(++i));
         } else {
-            throw failure{"unknown option " + option};
+            throw failure{"unknown option " + option + ": the options of write are --launch-line, "
+                          "--command-line, --config, --splash, --icon, --version, --manifest and --strict"};
         }
     }
     if (r.launch_line && r.command_line)
-        throw failure{"give --launch-line or --command-line, not both"};
+        throw failure{"give --launch-line or --command-line, not both (a command line wins over a launch "
+                      "line)"};
     return r;
 }
 
@@ -227,12 +282,17 @@ resource_set plan_write(const write_request& r, const std::string& source_image,
             std::string entry = "CONFIG entry " + std::to_string(i + 1) + " (" +
                                 shown(table.keys[i] + (table.values[i].empty() ? "" : "=" + table.values[i])) + ")";
             if (table.keys[i].empty())
-                throw failure{entry + " has no key"};
+                throw failure{entry + " has no key: write entries KEY=VALUE joined by | (with nothing "
+                                      "between two |, or after the last)"};
             if (table.keys[i] == "JavaVMBits" && table.values[i] != "32" && table.values[i] != "64")
-                throw failure{entry + ": JavaVMBits must be 32 or 64"};
+                throw failure{entry + ": JavaVMBits must be 32 or 64: write JavaVMBits=64 (or 32), or leave it "
+                                      "out to take a runtime of either kind"};
             if (table.keys[i] == "JavaRuntimeDir" && table.values[i].empty())
                 throw failure{entry + ": JavaRuntimeDir needs a folder after ="};
         }
+        std::string java_fault = java_config_fault(table);
+        if (!java_fault.empty())
+            throw failure{"CONFIG: " + java_fault};
         wanted[{"TEXT", "CONFIG"}] = *r.config;
     }
     std::vector<std::string> warnings;
@@ -259,8 +319,24 @@ resource_set plan_write(const write_request& r, const std::string& source_image,
             throw failure{"manifest " + *r.manifest + " refused: " + fault};
         wanted[{manifest_type, "#1"}] = bytes;
     }
-    if (!r.version.empty())
-        wanted[{version_type, "#1"}] = version_resource(r.version);
+    if (!r.version.empty()) {
+        std::wstring too_long;
+        std::string resource = version_resource(r.version, &too_long);
+        if (resource.empty())
+            throw failure{"--version " + std::string(too_long.begin(), too_long.end()) + ": the version strings do not fit in a version resource "
+                          "(65535 bytes at most, in UTF-16): shorten its value"};
+        wanted[{version_type, "#1"}] = resource;
+        for (const auto& v : r.version) {
+            uint32_t ms, ls;
+            std::string key(v.key.begin(), v.key.end());  // a known key: ASCII
+            if ((key == "FileVersion" || key == "ProductVersion") && !fixed_version(v.value, ms, ls))
+                warnings.push_back("--version " + key + "=" + shown(v.value) + " does not start with a version "
+                                   "number (one to four numbers of 0-65535, such as 1.2.3), so the fixed " +
+                                   (key == "FileVersion" ? "file" : "product") +
+                                   " version Windows shows is 0.0.0.0: give a value that starts with one, as in " +
+                                   key + "=1.0.0");
+        }
+    }
     // The icons that only the groups being replaced use go with them.
     std::set<std::string> grouped_icons;
     if (r.icon) {
@@ -303,8 +379,9 @@ resource_set plan_write(const write_request& r, const std::string& source_image,
                 continue;
             splash_entry entry = parse_splash_entry(table.values[i]);
             std::string what = "SplashScreen entry " + shown(table.values[i]);
-            if (entry.name.empty())
-                throw failure{what + " names no bitmap"};
+            std::string form_fault = splash_form_fault(table.values[i]);
+            if (!form_fault.empty())
+                throw failure{what + form_fault};
             auto found = bitmaps.find(upper(entry.name));
             if (found == bitmaps.end())
                 throw failure{what + " names the bitmap " + entry.name + ", which is not given (--splash " +
@@ -320,7 +397,9 @@ resource_set plan_write(const write_request& r, const std::string& source_image,
                 warnings.push_back(what + ": the bitmap " + upper(entry.name) + " is " + std::to_string(layout.width) +
                                    "x" + std::to_string(layout.height) + ", larger than the entry's screen size " +
                                    std::to_string(entry.width) + "x" + std::to_string(entry.height) +
-                                   ": on a screen of that size the splash does not fit");
+                                   ": on a screen of that size the splash does not fit; make the bitmap at most " +
+                                   std::to_string(entry.width) + "x" + std::to_string(entry.height) +
+                                   ", or give it an entry of its own size");
         }
     }
     if (r.strict && !warnings.empty()) {

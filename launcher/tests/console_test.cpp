@@ -235,6 +235,22 @@ TEST_F(LauncherConsole, VmInheritsOnlyTheStandardHandles)
     EXPECT_EQ("not inherited", read_file(folder / "nuv.exe.probe"));
 }
 
+// A copy that says what it needs says it there too, the page's address
+// instead of the question.
+TEST_F(LauncherConsole, WhatTheCopyNeedsOnStandardError)
+{
+    ASSERT_TRUE(install("tl_console_need.exe", launcher));
+    handle_owner out(inheritable_file(folder / "out.txt", true));
+    handle_owner error(inheritable_file(folder / "err.txt", true));
+    EXPECT_EQ(DWORD(-1), run_with(nullptr, out.h, error.h, L""));
+    out.reset();
+    error.reset();
+    EXPECT_EQ("Acme: Acme needs a 64-bit Java runtime, version 17 or later. None was found on this computer.\r\n"
+              "Download page: https://adoptium.net/\r\n",
+              read_file(folder / "err.txt"));
+    EXPECT_EQ("", read_file(folder / "out.txt"));
+}
+
 // nuv-tailor list and explain name the kind of launcher a copy is.
 std::string tool_output(const std::wstring& args, const std::string& file)
 {

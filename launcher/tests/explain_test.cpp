@@ -104,11 +104,17 @@ protected:
     // exit code in explain_code.
     std::string explain(const std::wstring& user_text, bool json = false)
     {
-        std::wstring line = L"\"" + wide(tool) + L"\" explain " + (json ? L"--json " : L"") + L"\"" + wide(launcher) +
-                            L"\" " + user_text;
+        return run_tool(L"explain " + std::wstring(json ? L"--json " : L"") + L"\"" + wide(launcher) + L"\" " + user_text,
+                        json ? "explain-json.txt" : "explain.txt");
+    }
+
+    // nuv-tailor ARGUMENTS, its standard output; its exit code in explain_code.
+    std::string run_tool(const std::wstring& arguments, const std::string& log_name)
+    {
+        std::wstring line = L"\"" + wide(tool) + L"\" " + arguments;
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         // A file of its own each run: Wine's desktop process may hold the last one open.
-        std::string log = folder / (json ? "explain-json.txt" : "explain.txt");
+        std::string log = folder / log_name;
         HANDLE out = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(INVALID_HANDLE_VALUE, out);
@@ -174,13 +180,15 @@ TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
     for (auto [at, end] = facts.equal_range("splash"); at != end; ++at)
         splash = at->second;  // the last splash fact is the outcome
     ASSERT_TRUE(program.empty() != title.empty()) << "explain names neither a start nor a message\n" << text;
-    // For scripts: 0 when a VM would start, 2 for a message box.
-    EXPECT_EQ(title.empty() ? 0u : 2u, explain_code) << text;
+    // For scripts: 0 when a VM would start, 3 when it would but a warning
+    // applies (a file it needs missing, a 32-bit runtime), 2 for a message box.
+    const DWORD expected_code = !title.empty() ? 2u : facts.count("warning") ? 3u : 0u;
+    EXPECT_EQ(expected_code, explain_code) << text;
 
     // The JSON fields say what the facts say.
     std::string json = explain(c.user_text, true);
     json.erase(std::remove(json.begin(), json.end(), '\r'), json.end());
-    EXPECT_EQ(explain_code, title.empty() ? 0u : 2u);
+    EXPECT_EQ(expected_code, explain_code);
     std::string native, jar;
     for (auto [at, end] = facts.equal_range("native route"); at != end; ++at)
         if (at->second.rfind("chosen: ", 0) == 0)
@@ -198,11 +206,17 @@ TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
         std::string("\"shown\": ") + (splash.rfind("shown:", 0) == 0 ? "true" : "false"),
         fact(facts, "config") == "none" ? "\n  \"config\": null,\n" : "\"unknown_keys\": []},\n",
     };
+    // The launcher's exit code: the VM's own (null) after a start, -1 after a box.
+    EXPECT_EQ(title.empty() ? std::string::npos : json.find("\"exit_code\": -1,"), json.find("\"exit_code\": -1,"));
+    EXPECT_EQ(std::string::npos, json.find(title.empty() ? "\"exit_code\": -1" : "\"start\":")) << json;
     if (title.empty()) {
         fields.push_back("\n  \"program\": " + json_text(program) + ",\n  \"command_line\": " +
                          json_text(fact(facts, "start command line")) + ",\n");
         fields.push_back("\n  \"message_box\": null,\n");
+        fields.push_back("\n  \"start\": {\"program\": " + json_text(program) + ", \"command_line\": " +
+                         json_text(fact(facts, "start command line")) + "},\n  \"exit_code\": null,\n");
     } else {
+        fields.push_back("\n  \"exit_code\": -1,\n");
         fields.push_back("\n  \"program\": null,\n  \"command_line\": null,\n");
         fields.push_back("\n  \"message_box\": {\"title\": " + json_text(title) + ", \"text\": " +
                          json_text(fact(facts, "message box text")) + "},\n");
@@ -217,7 +231,16 @@ TEST_P(ExplainAgrees, WhatItSaysIsWhatTheCopyDoes)
         EXPECT_EQ(0u, runtime.rfind(program + " from " + c.source + ", ", 0)) << text;
     }
     // A 32-bit runtime taken comes with the warning, and only then.
-    EXPECT_EQ(runtime.find(", a 32-bit program") != std::string::npos, facts.count("warning") == 1) << text;
+    size_t runtime_warnings = 0;
+    for (auto [at, end] = facts.equal_range("warning"); at != end; ++at)
+        runtime_warnings += at->second.find(" is a 32-bit program") != std::string::npos;
+    EXPECT_EQ(runtime.find(", a 32-bit program") != std::string::npos, runtime_warnings == 1) << text;
+    // The launch line's Zorbit.nuv: listed on a start, warned of when missing;
+    // a runtime found without nuv.jar, the native VM started instead: warned of.
+    bool java_without_jar = runtime.find(" from ") != std::string::npos && jar.empty() && native_started;
+    if (title.empty())
+        EXPECT_EQ((c.app_file ? 0u : 1u) + (java_without_jar ? 1u : 0u), facts.count("warning") - runtime_warnings)
+            << text;
 
     // The stand-in VM waits while the test looks for the splash.
     std::string hold_name = "nuv_explain_hold_" + std::to_string(GetCurrentProcessId());
@@ -295,6 +318,87 @@ INSTANTIATE_TEST_SUITE_P(Routes, ExplainAgrees, ::testing::Values(
                    false, L"a", nullptr, false, old_key}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// explain looks at what the start depends on besides the VM: the files the
+// launch line names, nuv.jar and the class path's folders; a VM that would
+// start with one of them missing, or beside a folder of a renamed copy, is
+// exit code 3 with a warning.
+class ExplainInstall : public ExplainAgrees {};
+
+TEST_F(ExplainInstall, ABrokenInstallIsExitCodeThreeWithAWarning)
+{
+    struct row {
+        const char* name;
+        const char* launch_line;
+        std::vector<const char*> files;  // made in the copy's folder ("x\\" a folder)
+        DWORD code;
+        std::vector<std::string> facts;  // each a line explain prints ("@" the copy's folder)
+        bool jar = true;                 // nuv.jar beside the copy
+    };
+    const row rows[] = {
+        {"ready", "Zorbit.nuv", {"Zorbit.nuv", "Zorbit-lib\\"}, 0,
+         {"needed file: Zorbit.nuv: present, @\\Zorbit.nuv", "needed file: nuv.jar: present, @\\nuv.jar",
+          "class path folder: @\\lib: missing", "class path folder: @\\Zorbit-lib: present"}},
+        {"no_app_file", "Zorbit.nuv", {"lib\\"}, 3,
+         {"needed file: Zorbit.nuv: missing (looked for @\\Zorbit.nuv, @\\lib\\Zorbit.nuv, @\\Zorbit-lib\\Zorbit.nuv)",
+          "warning: the launch line names Zorbit.nuv, which is missing: the application would not find it; install "
+          "it as @\\Zorbit.nuv (or in a class path folder), or tailor the copy with the launch line it needs",
+          "class path folder: @\\lib: present", "class path folder: @\\Zorbit-lib: missing"}},
+        {"jar_missing", "Zorbit.nuv \"Extra App.jar\" -v", {"Zorbit.nuv"}, 3,
+         {"needed file: Extra App.jar: missing (looked for @\\Extra App.jar, @\\lib\\Extra App.jar, "
+          "@\\Zorbit-lib\\Extra App.jar)"}},
+        {"jar_in_own_lib", "Zorbit.nuv Extra.JAR", {"Zorbit.nuv", "Zorbit-lib\\", "Zorbit-lib\\Extra.JAR"}, 0,
+         {"needed file: Extra.JAR: present, @\\Zorbit-lib\\Extra.JAR"}},
+        {"renamed_copy", "Zorbit.nuv", {"Zorbit.nuv", "Acme-lib\\"}, 3,
+         {"warning: @\\Acme-lib is beside the copy, but the copy's class path reads @\\Zorbit-lib\\* (the copy's "
+          "name plus -lib): a renamed copy? Rename the folder to Zorbit-lib, or the copy back to Acme.exe"}},
+        {"another_application", "Zorbit.nuv", {"Zorbit.nuv", "Acme-lib\\", "Acme.exe"}, 0, {}},
+        // Java asked for and found, no nuv.jar: the native VM instead, warned of.
+        {"no_jar_native_instead", "Zorbit.nuv", {"Zorbit.nuv", "nuvw.exe"}, 3,
+         {"needed file: nuv.jar: missing (looked for @\\nuv.jar)",
+          "warning: a Java runtime was found but no nuv.jar beside the copy, so the native VM starts instead of "
+          "Java: install the framework's nuv.jar as @\\nuv.jar"},
+         false},
+    };
+    // A 64-bit runtime: a 32-bit one is warned of.
+    install_java_64("JDK", java_64.path());
+    for (const auto& r : rows) {
+        temp_folder app{"nuv app"};
+        std::string copy = app / "Zorbit.exe";
+        if (r.jar)
+            ASSERT_TRUE(write_file(app / "nuv.jar", "jar"));
+        for (const char* f : r.files) {
+            std::string name = f;
+            if (name == "nuvw.exe")
+                ASSERT_TRUE(install("vm_standin.exe", app / name));
+            else if (name.back() == '\\')
+                ASSERT_TRUE(CreateDirectoryA((app / name.substr(0, name.size() - 1)).c_str(), nullptr)) << name;
+            else
+                ASSERT_TRUE(write_file(app / name, "file")) << name;
+        }
+        std::wstring line;
+        for (wchar_t ch : wide(r.launch_line))
+            line += ch == L'"' ? std::wstring(L"\\\"") : std::wstring(1, ch);
+        std::string wrote = run_tool(L"write \"" + wide(built_file("tl_java_bits64.exe")) + L"\" \"" + wide(copy) +
+                                         L"\" --launch-line \"" + line + L"\"",
+                                     std::string("write-") + r.name + ".txt");
+        ASSERT_EQ(0u, explain_code) << r.name << "\n" << wrote;
+        std::string text = run_tool(L"explain \"" + wide(copy) + L"\"", std::string("explain-") + r.name + ".txt");
+        EXPECT_EQ(r.code, explain_code) << r.name << "\n" << text;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        for (std::string f : r.facts) {
+            for (size_t at; (at = f.find('@')) != std::string::npos;)
+                f.replace(at, 1, app.path());
+            EXPECT_NE(std::string::npos, text.find("\n" + f + "\n")) << r.name << ": " << f << "\nin\n" << text;
+        }
+        EXPECT_EQ(r.code == 3, text.find("\nwarning: ") != std::string::npos) << r.name << "\n" << text;
+        std::string json = run_tool(L"explain --json \"" + wide(copy) + L"\"", std::string("json-") + r.name + ".txt");
+        EXPECT_EQ(r.code, explain_code) << r.name;
+        // The top level's warnings, not the options file's own.
+        EXPECT_EQ(r.code == 3, json.find("\n  \"warnings\": []") == std::string::npos) << r.name << "\n" << json;
+        EXPECT_NE(std::string::npos, json.find("\"exit_code\": null")) << json;
+    }
+}
+
 // The launcher's log holds the facts explain tells, then what it did.
 class LauncherLog : public ExplainAgrees {};
 
@@ -326,7 +430,13 @@ TEST_P(LauncherLog, TellsWhatExplainTells)
     if (HasFatalFailure())
         return;
     std::string text = explain(c.user_text);
-    std::vector<std::string> told = lines_of(text);
+    std::vector<std::string> told;
+    // The install's facts are explain's own: the launcher does not look.
+    for (const auto& line : lines_of(text))
+        if (line.rfind("needed file: ", 0) != 0 && line.rfind("class path folder: ", 0) != 0 &&
+            line.rfind("warning: the launch line names ", 0) != 0 &&
+            line.rfind("warning: a Java runtime was found but no nuv.jar", 0) != 0)
+            told.push_back(line);
     ASSERT_FALSE(told.empty());
     ASSERT_EQ(0u, told.back().rfind("exit code: ", 0)) << text;
     told.pop_back();

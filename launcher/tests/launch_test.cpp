@@ -51,6 +51,24 @@ public:
         return true;
     }
 
+    // contents: regular files and their bytes; folders: directories.
+    file_read read_file(const std::wstring& path, size_t limit, std::string* bytes) override
+    {
+        std::string name = u8(path);
+        reads.push_back(name);
+        if (folders.count(name))
+            return file_read::not_a_file;
+        if (unreadable.count(name))
+            return file_read::failed;
+        auto found = contents.find(name);
+        if (found == contents.end())
+            return file_read::missing;
+        if (found->second.size() > limit)
+            return file_read::too_large;
+        *bytes = found->second;
+        return file_read::read;
+    }
+
     void show_splash() override { events.push_back("splash"); }
 
     bool run(const std::wstring& wide_program, const std::wstring& command_line, int* exit_code) override
@@ -68,7 +86,19 @@ public:
         events.push_back(std::string("error ") + title + ": " + text);
     }
 
+    // Nothing of what only the newer sources read.
+    bool registry_subkeys(registry_root, const std::wstring&, std::vector<std::wstring>*) override { return false; }
+    std::wstring final_path(const std::wstring& path) override { return path; }
+    std::wstring product_name() override { return L""; }
+    bool tell_need(const std::wstring& text, const std::wstring& title, const std::wstring&) override
+    {
+        events.push_back("need " + u8(title) + ": " + u8(text));
+        return false;
+    }
+    void open_page(const std::wstring& url) override { events.push_back("open " + u8(url)); }
     void note(const char* topic, const std::string& fact) override { notes.push_back(topic + (": " + fact)); }
+
+    void found_vm_options(const vm_options_outcome& outcome) override { vm_options.push_back(outcome); }
 
     void install_java(const std::string& home)
     {
@@ -82,8 +112,12 @@ public:
     std::map<std::string, int> bits;
     std::map<std::string, std::string> variables;
     std::set<std::string> unstartable;
+    std::map<std::string, std::string> contents;
+    std::set<std::string> folders, unreadable;
+    std::vector<std::string> reads;
     std::vector<std::string> events;
     std::vector<std::string> notes;
+    std::vector<vm_options_outcome> vm_options;
     int vm_exit_code = 7;
     launcher_kind launcher = launcher_kind::gui;
 };
@@ -559,6 +593,224 @@ TEST(LaunchHelpers, NativeCommandLine)
     EXPECT_EQ(L"C:\\Nuv\\nuvw.exe a b", native_command_line(L"C:\\Nuv\\nuvw.exe", L"a b"));
     EXPECT_EQ(L"\"C:\\My Nuv\\nuvw.exe\" a", native_command_line(L"C:\\My Nuv\\nuvw.exe", L"a"));
     EXPECT_EQ(L"\"C:\\Tab\tNuv\\nuvw.exe\"", native_command_line(L"C:\\Tab\tNuv\\nuvw.exe", L""));
+}
+
+// The options file beside the copy, on the Java route: where its options
+// go, how its text is read, and what is ignored (with a warning); and the
+// variables in its lines and in JavaVMParameters.
+const std::string options_file = "C:\\Apps\\Zorbit\\Zorbit.vmoptions";
+
+enum class file_kind { none, file, folder, unreadable };
+
+struct options_case {
+    const char* name;
+    file_kind kind;
+    std::string bytes;
+    std::string params;   // JavaVMParameters
+    std::string between;  // the command line between the class path and " Nuv "
+    std::string outcome;  // the fact of the file after its name; ": read" adds the size
+    std::vector<std::pair<std::string, std::string>> options;  // given, expanded
+    std::vector<std::string> warnings;
+};
+
+const char user_w[] = "\xC5\x81ukasz W\xC4\x85s \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";  // Łukasz Wąs 日本 😀
+
+// The Java route of the copy at path, its options file as the case has it.
+fake_system run_with_options(const options_case& c, const wchar_t* path = launcher_path)
+{
+    fake_system system;
+    system.install_java("C:\\Java\\jre");
+    launcher_path_parts parts = split_launcher_path(path);
+    system.files = {javaw, u8(parts.directory) + "\\nuv.jar"};
+    std::string file = u8(vm_options_file(parts));
+    if (c.kind == file_kind::file)
+        system.contents[file] = c.bytes;
+    else if (c.kind == file_kind::folder)
+        system.folders.insert(file);
+    else if (c.kind == file_kind::unreadable)
+        system.unreadable.insert(file);
+    system.variables = {{"PROXY", "proxy.example:8080"}, {"USER_W", user_w}};
+    config_table table = config("UseJavaVM=true" + (c.params.empty() ? "" : "|JavaVMParameters=" + c.params));
+    EXPECT_EQ(7, launch_vm(L"a", path, &table, system)) << c.name;
+    return system;
+}
+
+// The files read but the runtimes' release files, which the search reads for
+// their versions.
+std::vector<std::string> reads_but_releases(const std::vector<std::string>& reads)
+{
+    std::vector<std::string> kept;
+    for (const auto& r : reads)
+        if (r.size() < 8 || r.compare(r.size() - 8, 8, "\\release") != 0)
+            kept.push_back(r);
+    return kept;
+}
+
+size_t count_of(const std::vector<std::string>& notes, const std::string& note)
+{
+    return size_t(std::count(notes.begin(), notes.end(), note));
+}
+
+void expect_options(const options_case& c)
+{
+    SCOPED_TRACE(c.name);
+    fake_system system = run_with_options(c);
+    EXPECT_EQ((events{"splash", "run " + javaw + " | " + javaw + java_line_tail + c.between + " Nuv a"}), system.events);
+    EXPECT_EQ(std::vector<std::string>{options_file}, reads_but_releases(system.reads));
+    ASSERT_EQ(1u, system.vm_options.size());
+    const vm_options_outcome& told = system.vm_options[0];
+    EXPECT_EQ(options_file, u8(told.file));
+    EXPECT_EQ(c.outcome == ": read", told.read);
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const auto& o : told.options)
+        options.emplace_back(u8(o.given), u8(o.expanded));
+    EXPECT_EQ(c.options, options);
+    EXPECT_EQ(c.warnings, told.warnings);
+    // The log and explain tell the same: the file, each option, each warning.
+    bool warned = c.outcome.rfind(": not read", 0) == 0;
+    std::string outcome = c.outcome == ": read" ? ": read, " + std::to_string(c.bytes.size()) + " bytes" : c.outcome;
+    EXPECT_EQ(1u, count_of(system.notes, (warned ? "warning: " : "vm options: ") + options_file + outcome));
+    for (const auto& o : c.options)
+        EXPECT_EQ(1u, count_of(system.notes, "vm options: option \"" + o.first + "\" expanded: \"" + o.second + "\""));
+    for (const auto& warning : c.warnings)
+        EXPECT_EQ(1u, count_of(system.notes, "warning: " + warning));
+}
+
+std::string padded_to(std::string text, size_t size)
+{
+    while (text.size() < size)
+        text += text.size() + 1 < size ? '#' : '\n';
+    return text;
+}
+
+TEST(VmOptionsFile, OptionsAfterJavaVmParametersAsTheFileHoldsThem)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string full = padded_to(bom + "-Xmx2g\n", 65536);
+    using k = file_kind;
+    const options_case cases[] = {
+        {"absent: the line of today", k::none, "", "-Xmx1g -Da=b", "-Xmx1g -Da=b", ": missing", {}, {}},
+        {"absent, no parameters", k::none, "", "", "", ": missing", {}, {}},
+        {"empty", k::file, "", "-Xmx1g", "-Xmx1g", ": read", {}, {}},
+        {"comments and blank lines", k::file, "# heap\r\n\r\n   \n\t-Xmx2g  \n  # -Xmx8g\n", "-Xmx1g", "-Xmx1g -Xmx2g",
+         ": read", {{"-Xmx2g", "-Xmx2g"}}, {}},
+        {"byte-order mark", k::file, bom + "-Dname=caf\xC3\xA9\n", "", " -Dname=caf\xC3\xA9", ": read",
+         {{"-Dname=caf\xC3\xA9", "-Dname=caf\xC3\xA9"}}, {}},
+        {"CRLF and LF", k::file, "-Da=1\r\n-Db=2\n-Dc=3", "", " -Da=1 -Db=2 -Dc=3", ": read",
+         {{"-Da=1", "-Da=1"}, {"-Db=2", "-Db=2"}, {"-Dc=3", "-Dc=3"}}, {}},
+        {"ANSI text", k::file, "-Dname=caf\xE9\r\n-Dsign=\x80\r\n", "", " -Dname=caf\xC3\xA9 -Dsign=\xE2\x82\xAC",
+         ": read", {{"-Dname=caf\xC3\xA9", "-Dname=caf\xC3\xA9"}, {"-Dsign=\xE2\x82\xAC", "-Dsign=\xE2\x82\xAC"}},
+         {}},
+        {"an option with spaces and one with a quote", k::file, "-Dp=C:\\Program Files\\Acme\\\n-Dq=say \"hi\"\n",
+         "-Xmx1g", "-Xmx1g \"-Dp=C:\\Program Files\\Acme\\\\\" \"-Dq=say \\\"hi\\\"\"", ": read",
+         {{"-Dp=C:\\Program Files\\Acme\\", "-Dp=C:\\Program Files\\Acme\\"}, {"-Dq=say \"hi\"", "-Dq=say \"hi\""}}, {}},
+        {"after JavaVMParameters: the file's -Xmx last", k::file, "-Xmx2g\n", "-Xmx1g -Da=b", "-Xmx1g -Da=b -Xmx2g",
+         ": read", {{"-Xmx2g", "-Xmx2g"}}, {}},
+        {"65,536 bytes, the mark included", k::file, full, "-Xmx1g", "-Xmx1g -Xmx2g", ": read",
+         {{"-Xmx2g", "-Xmx2g"}}, {}},
+        {"65,537 bytes", k::file, full + "\n", "-Xmx1g", "-Xmx1g", ": not read: it is larger than 65536 bytes", {},
+         {options_file + ": not read: it is larger than 65536 bytes"}},
+        {"a directory of that name", k::folder, "", "-Xmx1g", "-Xmx1g", ": not read: it is not a regular file", {},
+         {options_file + ": not read: it is not a regular file"}},
+        {"UTF-16 as Notepad and PowerShell save it", k::file, std::string("\xFF\xFE-\0X\0\r\0\n\0", 10), "",
+         " -X", ": read", {{"-X", "-X"}}, {}},
+        {"a 0 byte: that option left out", k::file, std::string("-Dbad=a\0b\n-Xmx2g\n", 17), "-Xmx1g", "-Xmx1g -Xmx2g",
+         ": read", {{"-Xmx2g", "-Xmx2g"}}, {options_file + ": an option holding a 0 character is left out"}},
+        {"a file that cannot be read", k::unreadable, "", "-Xmx1g", "-Xmx1g", ": not read: it cannot be read", {},
+         {options_file + ": not read: it cannot be read"}},
+    };
+    for (const auto& c : cases)
+        expect_options(c);
+}
+
+TEST(VmOptionsFile, VariablesInTheFileAndInJavaVmParameters)
+{
+    using k = file_kind;
+    const std::string folder = "C:\\Apps\\Zorbit", self = "C:\\Apps\\Zorbit\\Zorbit.exe";
+    const std::string unset_in_file = "%NOT_SET% in the option \"-Dx=%NOT_SET%\" is not set: left as written";
+    const options_case cases[] = {
+        // In the file: each line one option, quoted after expansion when it must be.
+        {"EXEDIR", k::file, "-Dapp.home=%EXEDIR%\n", "", " -Dapp.home=" + folder, ": read",
+         {{"-Dapp.home=%EXEDIR%", "-Dapp.home=" + folder}}, {}},
+        {"EXEFILE in any case", k::file, "-Dself=%exeFile%", "", " -Dself=" + self, ": read",
+         {{"-Dself=%exeFile%", "-Dself=" + self}}, {}},
+        {"a set variable", k::file, "-Dproxy=%PROXY%", "", " -Dproxy=proxy.example:8080", ": read",
+         {{"-Dproxy=%PROXY%", "-Dproxy=proxy.example:8080"}}, {}},
+        {"an unset variable", k::file, "-Dx=%NOT_SET%", "", " -Dx=%NOT_SET%", ": read",
+         {{"-Dx=%NOT_SET%", "-Dx=%NOT_SET%"}}, {unset_in_file}},
+        {"%% and a lone %", k::file, "-Dratio=50%%\n-Dtail=5%\n", "", " -Dratio=50% -Dtail=5%", ": read",
+         {{"-Dratio=50%%", "-Dratio=50%"}, {"-Dtail=5%", "-Dtail=5%"}}, {}},
+        {"outside the ANSI code page, quoted for its spaces", k::file, "-Duser=%USER_W%", "",
+         " \"-Duser=" + std::string(user_w) + "\"", ": read", {{"-Duser=%USER_W%", "-Duser=" + std::string(user_w)}},
+         {}},
+        // In JavaVMParameters: put in as text, quoted by its author.
+        {"EXEDIR in the parameters", k::none, "", "-Dapp.home=%EXEDIR% -Dself=%EXEFILE%",
+         "-Dapp.home=" + folder + " -Dself=" + self, ": missing", {}, {}},
+        {"quoted by its author", k::none, "", "\"-Duser=%USER_W%\" -Dproxy=%PROXY%",
+         "\"-Duser=" + std::string(user_w) + "\" -Dproxy=proxy.example:8080", ": missing", {}, {}},
+        {"unset, %% and a lone % in the parameters", k::none, "", "-Dx=%NOT_SET% -Dr=50%% -Dt=5%",
+         "-Dx=%NOT_SET% -Dr=50% -Dt=5%", ": missing", {},
+         {"%NOT_SET% in JavaVMParameters is not set: left as written"}},
+        {"both", k::file, "-Dx=%NOT_SET%", "-Dhome=%EXEDIR%", "-Dhome=" + folder + " -Dx=%NOT_SET%",
+         ": read", {{"-Dx=%NOT_SET%", "-Dx=%NOT_SET%"}}, {unset_in_file}},
+    };
+    for (const auto& c : cases)
+        expect_options(c);
+}
+
+// A parameter that a variable changed is told as given and as expanded.
+TEST(VmOptionsFile, ExpandedParametersAreTold)
+{
+    options_case c{"parameters", file_kind::none, "", "-Dhome=%EXEDIR%", "", "", {}, {}};
+    fake_system system = run_with_options(c);
+    EXPECT_EQ(1u, count_of(system.notes, "vm options: JavaVMParameters \"-Dhome=%EXEDIR%\" expanded: \"-Dhome=C:\\Apps\\Zorbit\""));
+    c.params = "-Xmx1g";
+    system = run_with_options(c);
+    EXPECT_EQ(0, std::count_if(system.notes.begin(), system.notes.end(),
+                               [](const std::string& n) { return n.find("JavaVMParameters") != std::string::npos; }));
+}
+
+// A copy in a folder outside the ANSI code page names it whole.
+TEST(VmOptionsFile, FolderOutsideTheAnsiCodePage)
+{
+    const wchar_t path[] = L"C:\\Users\\\u0141ukasz \u65e5\u672c\\Acme\\Acme.exe";
+    options_case c{"folder", file_kind::file, "-Dapp.home=%EXEDIR%", "", "", "", {}, {}};
+    fake_system system = run_with_options(c, path);
+    ASSERT_EQ(2u, system.events.size());
+    const std::string folder = "C:\\Users\\\xC5\x81ukasz \xE6\x97\xA5\xE6\x9C\xAC\\Acme";
+    EXPECT_EQ(std::vector<std::string>{folder + "\\Acme.vmoptions"}, reads_but_releases(system.reads));
+    EXPECT_NE(std::string::npos, system.events[1].find("\\Acme-lib\\*\"  \"-Dapp.home=" + folder + "\" Nuv a"))
+        << system.events[1];
+}
+
+// The native VM takes no VM options: the file is not read, and that is told.
+TEST(VmOptionsFile, NativeRouteReadsNoOptions)
+{
+    fake_system system;
+    system.files = {"C:\\Apps\\Zorbit\\nuv.exe"};
+    system.contents[options_file] = "-Xmx2g\n";
+    config_table table = config("JavaVMParameters=-Xmx1g");
+    EXPECT_EQ(7, launch_vm(L"a", launcher_path, &table, system));
+    EXPECT_EQ((events{"splash", "run C:\\Apps\\Zorbit\\nuv.exe | C:\\Apps\\Zorbit\\nuv.exe a"}), system.events);
+    EXPECT_TRUE(reads_but_releases(system.reads).empty());
+    EXPECT_EQ(1u, count_of(system.notes, "vm options: " + options_file + ": not used: the native VM takes no VM options"));
+    ASSERT_EQ(1u, system.vm_options.size());
+    EXPECT_FALSE(system.vm_options[0].read);
+    EXPECT_EQ(options_file, u8(system.vm_options[0].file));
+
+    // A Java VM that cannot start: the native one after it gets none either.
+    fake_system fallback;
+    fallback.install_java("C:\\Java\\jre");
+    fallback.files = {javaw, "C:\\Apps\\Zorbit\\nuv.jar", "C:\\Apps\\Zorbit\\nuv.exe"};
+    fallback.unstartable = {javaw};
+    fallback.contents[options_file] = "-Xmx2g\n";
+    table = config("UseJavaVM=true");
+    EXPECT_EQ(7, launch_vm(L"a", launcher_path, &table, fallback));
+    EXPECT_EQ((events{"splash", "run " + javaw + " | " + javaw + java_line_tail + " -Xmx2g Nuv a",
+                      "run C:\\Apps\\Zorbit\\nuv.exe | C:\\Apps\\Zorbit\\nuv.exe a"}),
+              fallback.events);
+    ASSERT_EQ(2u, fallback.vm_options.size());
+    EXPECT_FALSE(fallback.vm_options[1].read);
 }
 
 }  // namespace

@@ -170,12 +170,13 @@ struct windows_version_info {
     std::map<std::wstring, std::wstring> strings;
     VS_FIXEDFILEINFO fixed{};
     DWORD translation = 0;
+    std::map<std::wstring, UINT> lengths;  // as VerQueryValueW gives them
 };
 
 windows_version_info version_of(const std::string& exe)
 {
     windows_version_info v;
-    v.found = windows_version(utf16(exe), all_version_keys, v.strings, v.fixed, v.translation);
+    v.found = windows_version(utf16(exe), all_version_keys, v.strings, v.fixed, v.translation, &v.lengths);
     return v;
 }
 
@@ -298,6 +299,16 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
     ASSERT_TRUE(write_file(at("text.manifest"), "just words"));
     ASSERT_TRUE(write_file(at("html.manifest"), "<?xml version=\"1.0\"?>\n<!-- x -->\n<html></html>\n"));
     ASSERT_TRUE(write_file(at("open.manifest"), "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\">\n"));
+    // What Windows refuses to start though Wine starts it.
+    const std::string asm_v1 = "xmlns=\"urn:schemas-microsoft-com:asm.v1\"";
+    ASSERT_TRUE(write_file(at("inner.manifest"), "<assembly " + asm_v1 + " manifestVersion=\"1.0\"><a></assembly>"));
+    ASSERT_TRUE(write_file(at("no_ns.manifest"), "<assembly manifestVersion=\"1.0\"></assembly>"));
+    ASSERT_TRUE(write_file(at("no_version.manifest"), "<assembly " + asm_v1 + "></assembly>"));
+    ASSERT_TRUE(write_file(at("bare.manifest"), "<assembly/>"));
+    ASSERT_TRUE(write_file(at("after.manifest"), "<assembly " + asm_v1 + " manifestVersion=\"1.0\"></assembly><x/>"));
+    ASSERT_TRUE(write_file(at("overlong.manifest"), "<assembly " + asm_v1 + " manifestVersion=\"1.0\">\xc0\xaf</assembly>"));
+    ASSERT_TRUE(write_file(at("big.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x2c\0\0\0\x30\x08\x06\0\0\0", 29) +
+                                              std::string(20, 'x')));
     bmp_spec top_down;
     top_down.stored_height = -6;
     bmp_spec sixteen;
@@ -329,19 +340,31 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
     const row rows[] = {
         {{"write", at("nosuch.exe"), out, "--launch-line", "A.nuv"}, "cannot open"},
         {{"write", bare, out, "--splash", "SMALL", at("missing.bmp")}, "missing.bmp"},
-        {{"write", bare, out, "--config", "UseJavaVM=true||SplashScreenTitle=x"}, "CONFIG entry 2 (\"\") has no key"},
+        {{"write", bare, out, "--config", "UseJavaVM=true||SplashScreenTitle=x"},
+         "CONFIG entry 2 (\"\") has no key: write entries KEY=VALUE joined by |"},
         {{"write", bare, out, "--config", "=true"}, "CONFIG entry 1 (\"=true\") has no key"},
         {{"write", bare, out, "--config", "UseJavaVM=true|"}, "CONFIG entry 2 (\"\") has no key"},
         {{"write", bare, out, "--config", "UseJavaVM=true|JavaVMBits=86"},
-         "CONFIG entry 2 (\"JavaVMBits=86\"): JavaVMBits must be 32 or 64"},
+         "CONFIG entry 2 (\"JavaVMBits=86\"): JavaVMBits must be 32 or 64: write JavaVMBits=64 (or 32), or leave "
+         "it out"},
         {{"write", bare, out, "--config", "JavaVMBits=64 "}, "JavaVMBits must be 32 or 64"},
         {{"write", bare, out, "--config", "JavaVMBits="}, "CONFIG entry 1 (\"JavaVMBits\"): JavaVMBits must be 32 or 64"},
         {{"write", bare, out, "--config", "UseJavaVM=true|JavaRuntimeDir="},
          "CONFIG entry 2 (\"JavaRuntimeDir\"): JavaRuntimeDir needs a folder after ="},
         {{"write", bare, out, "--config", "JavaRuntimeDir"}, "JavaRuntimeDir needs a folder after ="},
+        {{"write", bare, out, "--config", "UseJavaVM=true|JavaMinVersion=17+"},
+         "CONFIG: JavaMinVersion \"17+\" is no version: give numbers joined by dots, such as 17, 17.0.2, 1.8 or "
+         "1.8.0_292"},
+        {{"write", bare, out, "--config", "JavaMaxVersion=latest"}, "JavaMaxVersion \"latest\" is no version"},
+        {{"write", bare, out, "--config", "JavaMinVersion=21|JavaMaxVersion=17"},
+         "CONFIG: JavaMinVersion 21 is above JavaMaxVersion 17: no version would qualify"},
+        {{"write", bare, out, "--config", "JavaDownloadUrl=ftp://example.com/java"},
+         "CONFIG: JavaDownloadUrl \"ftp://example.com/java\" is no web page"},
+        {{"write", bare, out, "--config", "JavaDownloadUrl=C:\\setup.exe"}, "is no web page"},
         {{"write", bare, out, "--config", "SplashScreen=640x480;GHOST", "--splash", "SMALL", good},
          "names the bitmap GHOST, which is not given"},
-        {{"write", bare, out, "--config", "SplashScreen=640x480"}, "names no bitmap"},
+        {{"write", bare, out, "--config", "SplashScreen=640x480"},
+         "names no bitmap: the launcher reads WIDTHxHEIGHT;NAME, as in SplashScreen=640x480;NAME"},
         {{"write", bare, out, "--splash", "SMALL", refused_top_down}, bmp_fault_text(bmp_fault::top_down)},
         {{"write", bare, out, "--splash", "SMALL", refused_16}, bmp_fault_text(bmp_fault::bit_count)},
         {{"write", bare, out, "--splash", "SMALL", refused_rle}, bmp_fault_text(bmp_fault::compression)},
@@ -363,11 +386,21 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
         {{"write", bare, out, "--splash", "A", good, "--splash", "a", good}, "given twice"},
         {{"write", bare, out, "--launch-line", "A.nuv", "--command-line", "B.nuv"}, "not both"},
         {{"write", bare, out, "--launch-line", ""}, "not empty"},
-        {{"write", bare, out, "--config"}, "needs a value"},
-        {{"write", bare, out, "--colour", "red"}, "unknown option"},
+        {{"write", bare, out, "--config"}, "--config needs a value: --config TEXT"},
+        {{"write", bare, out, "--splash", "A"}, "--splash needs a name and a file: --splash NAME BITMAP.bmp"},
+        {{"write", bare, out, "--colour", "red"},
+         "unknown option --colour: the options of write are --launch-line, --command-line, --config, --splash, "
+         "--icon, --version, --manifest and --strict"},
+        {{"write", bare, out, "--config", "a=1", "--config", "b=2"}, "--config given twice: give it once"},
         {{"write", bare, out, "--icon", at("missing.ico")}, "missing.ico"},
-        {{"write", bare, out, "--icon", icon_reserved}, "reserved word is 1, not 0"},
-        {{"write", bare, out, "--icon", icon_cursor}, "type is 2, not 1"},
+        {{"write", bare, out, "--icon", icon_reserved},
+         "it is no icon file (its header reads 1, 1, not 0, 1): save the icon as an .ico file, or as a PNG image of "
+         "at most 256x256 pixels"},
+        {{"write", bare, out, "--icon", icon_cursor}, "it is a cursor (.cur)"},
+        {{"write", bare, out, "--icon", good}, "icon " + good + " refused: it is a BMP bitmap, not an icon: save the icon as"},
+        {{"write", bare, out, "--icon", at("big.png")},
+         "it is a PNG image of 300x48 pixels; an icon is at most 256x256: scale it down"},
+        {{"write", bare, out, "--icon", at("photo.jpg")}, "it is no icon file"},
         {{"write", bare, out, "--icon", icon_empty}, "holds no images"},
         {{"write", bare, out, "--icon", icon_directory}, "directory of 5 images runs past the end"},
         {{"write", bare, out, "--icon", icon_size}, "image 2 (1048576 bytes at offset"},
@@ -377,13 +410,33 @@ TEST_F(NuvTailor, RefusesBadInputAndLeavesNoFileBehind)
          "--version key \"Colour\" is not one of CompanyName, FileDescription, FileVersion, InternalName, "
          "LegalCopyright, LegalTrademarks, OriginalFilename, ProductName, ProductVersion, Comments"},
         {{"write", bare, out, "--version", "productname=x"}, "is not one of"},
-        {{"write", bare, out, "--version", "ProductName"}, "--version \"ProductName\" is not KEY=VALUE"},
+        {{"write", bare, out, "--version", "ProductName"},
+         "--version \"ProductName\" is not KEY=VALUE: write it as in --version ProductName=Acme"},
         {{"write", bare, out, "--version", "ProductName=a", "--version", "ProductName=b"}, "given twice"},
         {{"write", bare, out, "--version"}, "needs a value"},
         {{"write", bare, out, "--manifest", at("utf16.manifest")}, "is not UTF-8 text (byte 1)"},
-        {{"write", bare, out, "--manifest", at("text.manifest")}, "is not XML: no root element"},
+        {{"write", bare, out, "--manifest", at("text.manifest")}, "it is not well-formed XML"},
         {{"write", bare, out, "--manifest", at("html.manifest")}, "root element is html, not assembly"},
-        {{"write", bare, out, "--manifest", at("open.manifest")}, "root element assembly is not closed"},
+        {{"write", bare, out, "--manifest", at("open.manifest")}, "it is not well-formed XML"},
+        {{"write", bare, out, "--manifest", at("inner.manifest")}, "it is not well-formed XML"},
+        {{"write", bare, out, "--manifest", at("after.manifest")}, "it is not well-formed XML"},
+        {{"write", bare, out, "--manifest", at("overlong.manifest")}, "it is not UTF-8 text (byte 74)"},
+        {{"write", bare, out, "--manifest", at("no_ns.manifest")},
+         "its root element assembly is in the namespace \"\", not urn:schemas-microsoft-com:asm.v1, and Windows "
+         "refuses to start the copy: start it with <assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
+         "manifestVersion=\"1.0\">"},
+        {{"write", bare, out, "--manifest", at("bare.manifest")}, "not urn:schemas-microsoft-com:asm.v1"},
+        {{"write", bare, out, "--manifest", at("no_version.manifest")}, "has no manifestVersion, not manifestVersion=\"1.0\""},
+        // Messages that say what to do.
+        {{"write", bare, out, "--config", "SplashScreen=640x480,SMALL", "--splash", "SMALL", good},
+         "SplashScreen entry \"640x480,SMALL\" is not of the form the launcher reads, WIDTHxHEIGHT;NAME (a screen size "
+         "in pixels, then the bitmap's name): write it as in SplashScreen=640x480;SMALL"},
+        {{"write", bare, out, "--config", "SplashScreen=SMALL", "--splash", "SMALL", good},
+         "write it as in SplashScreen=640x480;SMALL"},
+        {{"write", bare, out, "--config", "SplashScreen=0x0;SMALL", "--splash", "SMALL", good}, "is not of the form"},
+        {{"write", bare, "--launch-line", "Acme.nuv"},
+         "nuv-tailor: write needs OUTPUT (the copy to write) after SOURCE " + bare},
+        {{"write", "--launch-line", "Acme.nuv"}, "write needs SOURCE (the launcher to copy) and OUTPUT"},
         // 8-bit texts: a character the ANSI code page lacks is refused, not stored as '?'.
         {{"write", bare, out, "--launch-line", "Zorbit\xe2\x98\x83.nuv"},
          "the launch line \"Zorbit\\u2603.nuv\" holds a character that the ANSI code page"},
@@ -462,6 +515,25 @@ TEST_F(NuvTailor, ExplainsACopyAsTextAndAsJson)
         return n;
     };
     EXPECT_EQ(count(text.output, "\n"), count(json.output, "{\"topic\": "));
+    // A message box: the launcher's exit code -1, no start.
+    EXPECT_NE(std::string::npos, json.output.find("\n  \"exit_code\": -1,\n")) << json.output;
+    EXPECT_EQ(std::string::npos, json.output.find("\"start\"")) << json.output;
+
+    // An empty title shown is "", not null; bytes of 0x7f and above are \u
+    // escapes, the JSON pure ASCII; an unknown key repeated is listed once.
+    w = run({"write", built_file("tailored_bare.exe"), at("Zorbit.exe"), "--launch-line", "Zorbit.nuv", "--config",
+             "UseNativeVM=false|SplashScreenTitle=|SplashScreen=640x480;SMALL|Colour=red|Colour=blue|"
+             "JavaVMParameters=-Dcity=S\xc3\xa9te\x7f",
+             "--splash", "SMALL", small});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    json = run({"explain", "--json", at("Zorbit.exe")});
+    ASSERT_EQ(2u, json.exit_code) << json.output;
+    EXPECT_NE(std::string::npos, json.output.find("\"shown\": true, \"title\": \"\", \"reason\": null}")) << json.output;
+    EXPECT_NE(std::string::npos, json.output.find("\"unknown_keys\": [\"Colour\"]}")) << json.output;
+    EXPECT_NE(std::string::npos, json.output.find("{\"key\": \"JavaVMParameters\", \"value\": \"-Dcity=S\\u00e9te\\u007f\"}"))
+        << json.output;
+    EXPECT_TRUE(std::all_of(json.output.begin(), json.output.end(), [](char c) { return c > 0 && c < 0x7f; }))
+        << json.output;
 
     // explain's own errors: 1.
     run_result missing = run({"explain", at("missing.exe")});
@@ -486,10 +558,13 @@ TEST_F(NuvTailor, IconAndVersionReadBackThroughWindows)
     for (const auto& [key, value] : app_version)
         expected[utf16(key)] = utf16(value);
     EXPECT_EQ(expected, v.strings);  // exactly those given: the launcher's own are gone
+    // A string's length counts its terminator, as Windows' own resources do.
+    for (const auto& [key, value] : v.strings)
+        EXPECT_EQ(UINT(wcslen(value.c_str()) + 1), v.lengths[key]) << std::string(key.begin(), key.end());
     EXPECT_EQ(0xFEEF04BDu, v.fixed.dwSignature);
     EXPECT_EQ(0x00010002u, v.fixed.dwFileVersionMS);
     EXPECT_EQ(0x00030000u, v.fixed.dwFileVersionLS);
-    EXPECT_EQ(0u, v.fixed.dwProductVersionMS);  // "2.0 beta" is no number
+    EXPECT_EQ(0x00020000u, v.fixed.dwProductVersionMS);  // "2.0 beta": its leading numbers
     EXPECT_EQ(0u, v.fixed.dwProductVersionLS);
     EXPECT_EQ(DWORD(VOS_NT_WINDOWS32), v.fixed.dwFileOS);
     EXPECT_EQ(DWORD(VFT_APP), v.fixed.dwFileType);
@@ -515,7 +590,7 @@ TEST_F(NuvTailor, IconAndVersionReadBackThroughWindows)
     ASSERT_EQ(0u, l.exit_code) << l.output;
     for (const char* line :
          {": icon group of 3 images: 16x16, 32 bits; 32x32, 32 bits; 48x48, 32 bits, PNG\n",
-          ": version information, file version 1.2.3.0, product version 0.0.0.0\n",
+          ": version information, file version 1.2.3.0, product version 2.0.0.0\n",
           "  \"CompanyName\": \"Zorbit Works \\\"Ltd\\\" \\\\ \\u03a9\"\n",
           "  \"FileDescription\": \"Zorbit \\u2013 d\\u00e9mo \\u2603 \\ud83d\\ude00\"\n",
           "  \"ProductVersion\": \"2.0 beta\"\n", ": manifest, execution level asInvoker\n"})
@@ -559,16 +634,57 @@ TEST_F(NuvTailor, TailoringAgainKeepsOneIconGroupAndReplacesTheWholeVersion)
         << error;
 }
 
-TEST_F(NuvTailor, VersionNumbersSetTheFixedFieldsOnlyWhenTheyAreNumbers)
+// An icon image no group names is another's (a cursor's, a tool's): a new
+// icon leaves it, and takes ids around it.
+TEST_F(NuvTailor, AnIconOutsideEveryGroupIsKeptByANewIcon)
+{
+    ASSERT_TRUE(CopyFileA(built_file("tailored_bare.exe").c_str(), at("Source.exe").c_str(), FALSE));
+    const std::string loose = "loose icon image bytes";
+    HANDLE update = BeginUpdateResourceA(at("Source.exe").c_str(), FALSE);
+    ASSERT_NE(nullptr, update);
+    ASSERT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(3), MAKEINTRESOURCEA(7), 0, const_cast<char*>(loose.data()),
+                                DWORD(loose.size())));
+    ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+    ASSERT_TRUE(write_file(at("app.ico"), make_icon({{16}, {32}})));
+    for (int round = 0; round < 2; ++round) {  // and again, over a group of its own
+        run_result w = run({"write", at(round ? "App.exe" : "Source.exe"), at("App.exe"), "--icon", at("app.ico")});
+        ASSERT_EQ(0u, w.exit_code) << w.output;
+        module_resources copy(at("App.exe"));
+        ASSERT_TRUE(copy.module);
+        EXPECT_EQ(loose, windows_resource(copy.module, MAKEINTRESOURCEW(7), MAKEINTRESOURCEW(3))) << round;
+        EXPECT_EQ(3, resource_count(copy.module, MAKEINTRESOURCEW(3))) << round;
+        EXPECT_EQ(1, resource_count(copy.module, MAKEINTRESOURCEW(14))) << round;
+    }
+    std::string error;
+    EXPECT_EQ("", pixel_mismatch(expected_icon_pixels(32), windows_icon_pixels(utf16(at("App.exe")), 32, error), 32))
+        << error;
+}
+
+// Build tools give versions with qualifiers (Maven's 1.0.0-SNAPSHOT, Gradle's
+// "unspecified"): the leading numbers set the fixed fields, the string stays
+// as given; without them a warning, and --strict refuses.
+TEST_F(NuvTailor, VersionNumbersSetTheFixedFieldsFromTheLeadingNumbers)
 {
     struct row {
         const char* text;
-        DWORD ms, ls;
+        DWORD ms, ls;  // 0, 0: none, with the warning
     };
     const row rows[] = {
-        {"7", 0x00070000, 0},           {"1.2.3.4", 0x00010002, 0x00030004}, {"65535.0.1", 0xffff0000, 0x00010000},
-        {"65536", 0, 0},                {"1.2.3.4.5", 0, 0},                 {"1..2", 0, 0},
-        {"1.2.", 0, 0},                 {" 1.2", 0, 0},                      {"1.2b", 0, 0},
+        {"7", 0x00070000, 0},
+        {"1.2.3.4", 0x00010002, 0x00030004},
+        {"65535.0.1", 0xffff0000, 0x00010000},
+        {"65535.65535.65535.65535", 0xffffffff, 0xffffffff},
+        {"1.0.0-SNAPSHOT", 0x00010000, 0},
+        {"2.3.1.Final", 0x00020003, 0x00010000},
+        {"17-beta", 0x00110000, 0},
+        {"1.2b", 0x00010002, 0},
+        {"1.2.", 0x00010002, 0},
+        {"65536", 0, 0},
+        {"1.65536", 0, 0},  // no part of a version: not cut to 1
+        {"1.2.3.4.5", 0, 0},
+        {" 1.2", 0, 0},
+        {"unspecified", 0, 0},
+        {"v1.2", 0, 0},
     };
     for (const auto& r : rows) {
         run_result w = run({"write", built_file("tailored_bare.exe"), at("App.exe"), "--version",
@@ -580,7 +696,33 @@ TEST_F(NuvTailor, VersionNumbersSetTheFixedFieldsOnlyWhenTheyAreNumbers)
         EXPECT_EQ(r.ms, v.fixed.dwProductVersionMS) << r.text;
         EXPECT_EQ(r.ls, v.fixed.dwProductVersionLS) << r.text;
         EXPECT_EQ(utf16(r.text), v.strings[L"FileVersion"]);
+        bool none = r.ms == 0 && r.ls == 0;
+        std::string warning = "nuv-tailor: warning: --version FileVersion=\"" + std::string(r.text) + "\""
+                              " does not start with a version number (one to four numbers of 0-65535, such as "
+                              "1.2.3), so the fixed file version Windows shows is 0.0.0.0: give a value that starts "
+                              "with one, as in FileVersion=1.0.0\n";
+        EXPECT_EQ(none, w.output.find(warning) != std::string::npos) << r.text << "\n" << w.output;
+        EXPECT_EQ(none, w.output.find("warning: --version ProductVersion=") != std::string::npos) << r.text;
+
+        DeleteFileA(at("Strict.exe").c_str());
+        run_result strict = run({"write", built_file("tailored_bare.exe"), at("Strict.exe"), "--strict", "--version",
+                                 std::string("ProductVersion=") + r.text});
+        EXPECT_EQ(none ? 1u : 0u, strict.exit_code) << r.text << "\n" << strict.output;
+        EXPECT_EQ(!none, GetFileAttributesA(at("Strict.exe").c_str()) != INVALID_FILE_ATTRIBUTES) << r.text;
     }
+}
+
+// Near the 16-bit limit of a version resource (a command line of Windows
+// holds at most 32767 characters, too few to pass it: the Linux tool's test
+// tailor.VersionStringsTooLongAreRefused shows the refusal).
+TEST_F(NuvTailor, LongVersionStringsReadBackWhole)
+{
+    run_result w = run({"write", built_file("tailored_bare.exe"), at("App.exe"), "--version",
+                        "Comments=" + std::string(32400, 'c'), "--version", "ProductName=Zorbit"});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    windows_version_info v = version_of(at("App.exe"));
+    EXPECT_EQ(L"Zorbit", v.strings[L"ProductName"]);
+    EXPECT_EQ(32400u, v.strings[L"Comments"].size());
 }
 
 TEST_F(NuvTailor, CopiesCarryTheLaunchersManifestUntilGivenTheirOwn)
@@ -658,7 +800,8 @@ TEST_F(NuvTailor, ExplainNamesTheRuntimeAndWarnsOfA32BitOne)
         run_result text = run({"explain", copy});
         run_result json = run({"explain", "--json", copy});
         // Passed over, the runtime leaves only the native VM, which is not there: a message box.
-        DWORD expected_code = std::string(bits) == "|JavaVMBits=64" ? 2u : 0u;
+        // A 32-bit runtime would start, warned of: 3.
+        DWORD expected_code = std::string(bits) == "|JavaVMBits=64" ? 2u : 3u;
         ASSERT_EQ(expected_code, text.exit_code) << text.output;
         ASSERT_EQ(expected_code, json.exit_code) << json.output;
         const std::string warning = "warning: the Java runtime " + javaw +
@@ -684,12 +827,66 @@ TEST_F(NuvTailor, ExplainNamesTheRuntimeAndWarnsOfA32BitOne)
         for (char c : javaw)
             escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
         EXPECT_NE(std::string::npos, json.output.find("\"java_runtime\": {\"program\": \"" + escaped +
-                                                      "\", \"source\": \"JavaRuntimeDir\", \"bits\": 32},"))
+                                                      "\", \"source\": \"JavaRuntimeDir\", \"bits\": 32, \"version\": null},"))
             << json.output;
         EXPECT_NE(std::string::npos, json.output.find("\"warnings\": [\"the Java runtime " + escaped + " is a 32-bit"))
             << json.output;
         EXPECT_NE(std::string::npos, text.output.find("start program: " + javaw + "\n")) << text.output;
     }
+}
+
+// The options file as explain tells it: the file, each option as given and
+// as expanded, the warnings, and the JSON's vm_options.
+TEST_F(NuvTailor, ExplainTellsTheOptionsFile)
+{
+    ASSERT_TRUE(install("vm_standin.exe", at("runtime\\bin\\javaw.exe")));
+    ASSERT_TRUE(write_file(at("nuv.jar"), "jar"));
+    ASSERT_TRUE(write_file(at("Zorbit.nuv"), "Zorbit"));
+    const std::string copy = at("Zorbit.exe"), folder = copy.substr(0, copy.rfind('\\'));
+    run_result w = run({"write", built_file("tailored_bare.exe"), copy, "--launch-line", "Zorbit.nuv", "--config",
+                        "UseJavaVM=true|JavaRuntimeDir=runtime|JavaVMParameters=-Dself=%EXEFILE%"});
+    ASSERT_EQ(0u, w.exit_code) << w.output;
+    const std::string file = at("Zorbit.vmoptions");
+    const std::string lines = "# for explain\r\n-Dapp.home=%EXEDIR%\r\n-Dx=%NUV_EXPLAIN_UNSET%\r\n";
+    ASSERT_TRUE(write_file(file, lines));
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            out += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
+        return out;
+    };
+    const std::string unset = "%NUV_EXPLAIN_UNSET% in the option \"-Dx=%NUV_EXPLAIN_UNSET%\" is not set: left as written";
+    run_result text = run({"explain", copy});
+    // A VM would start, with warnings (the unset variable, the 32-bit stand-in): 3.
+    ASSERT_EQ(3u, text.exit_code) << text.output;
+    for (const std::string& line : std::vector<std::string>{
+             "vm options: JavaVMParameters \"-Dself=%EXEFILE%\" expanded: \"-Dself=" + copy + "\"\n",
+          "vm options: " + file + ": read, " + std::to_string(lines.size()) + " bytes\n",
+          "vm options: option \"-Dapp.home=%EXEDIR%\" expanded: \"-Dapp.home=" + folder + "\"\n",
+          "vm options: option \"-Dx=%NUV_EXPLAIN_UNSET%\" expanded: \"-Dx=%NUV_EXPLAIN_UNSET%\"\n",
+          "warning: " + unset + "\n",
+          "\\Zorbit-lib\\*\" -Dself=" + copy + " -Dapp.home=" + folder + " -Dx=%NUV_EXPLAIN_UNSET% Nuv "})
+        EXPECT_NE(std::string::npos, text.output.find(line)) << line << "\nin\n" << text.output;
+    run_result json = run({"explain", "--json", copy});
+    ASSERT_EQ(3u, json.exit_code) << json.output;
+    const std::string field = "\n  \"vm_options\": {\"file\": \"" + escaped(file) +
+                              "\", \"read\": true, \"options\": [{\"given\": \"-Dapp.home=%EXEDIR%\", \"expanded\": \"" +
+                              escaped("-Dapp.home=" + folder) +
+                              "\"}, {\"given\": \"-Dx=%NUV_EXPLAIN_UNSET%\", \"expanded\": \"-Dx=%NUV_EXPLAIN_UNSET%\"}], "
+                              "\"warnings\": [\"" + escaped(unset) + "\"]},\n";
+    EXPECT_NE(std::string::npos, json.output.find(field)) << field << "\nin\n" << json.output;
+
+    // Too large: ignored, with a warning; the line holds JavaVMParameters alone.
+    ASSERT_TRUE(write_file(file, std::string(65537, '#')));
+    text = run({"explain", copy});
+    const std::string ignored = file + ": not read: it is larger than 65536 bytes";
+    EXPECT_NE(std::string::npos, text.output.find("warning: " + ignored + "\n")) << text.output;
+    EXPECT_NE(std::string::npos, text.output.find("\\Zorbit-lib\\*\" -Dself=" + copy + " Nuv ")) << text.output;
+    json = run({"explain", "--json", copy});
+    EXPECT_NE(std::string::npos, json.output.find("\n  \"vm_options\": {\"file\": \"" + escaped(file) +
+                                                  "\", \"read\": false, \"options\": [], \"warnings\": [\"" +
+                                                  escaped(ignored) + "\"]},\n"))
+        << json.output;
 }
 
 TEST_F(NuvTailor, WarnsOfNearMissKeysAndValuesAndStrictRefusesThem)
@@ -710,8 +907,19 @@ TEST_F(NuvTailor, WarnsOfNearMissKeysAndValuesAndStrictRefusesThem)
         {"UseNativeVm=false", "did you mean UseNativeVM?"},
         {"JavaVMBit=64", "did you mean JavaVMBits?"},
         {" UseJavaVM=true", "no key \" UseJavaVM\"; did you mean UseJavaVM?"},
-        {"JavaRuntimeDirectory=runtime", "no key \"JavaRuntimeDirectory\" (keys are case-sensitive and exact)"},
-        {"Colour=red", "no key \"Colour\" (keys"},
+        {"JavaRuntimeDirectory=runtime", "no key \"JavaRuntimeDirectory\"; did you mean JavaRuntimeDir? (keys"},
+        {"SplashScreens=640x480;S", "did you mean SplashScreen?"},
+        {"UseJaVM=true", "no key \"UseJaVM\"; did you mean UseJavaVM? (keys"},  // two edits
+        {"UseJVM=true", "no key \"UseJVM\" (keys are case-sensitive and exact)"},  // three: no guess
+        {"UseJavaVM=true;JavaVMBits=64",
+         "CONFIG entry 1 (\"UseJavaVM=true;JavaVMBits=64\"): its value holds the entry \"JavaVMBits=64\" after a \";\": "
+         "entries are separated by |, as in UseJavaVM=true|JavaVMBits=64"},
+        {"JavaRuntimeDir=runtime\\bin\\javaw.exe",
+         "CONFIG entry 1 (\"JavaRuntimeDir=runtime\\\\bin\\\\javaw.exe\"): JavaRuntimeDir names a program, but the "
+         "launcher looks for bin\\javaw.exe below it: name the runtime's folder (the one holding bin\\javaw.exe), as "
+         "in JavaRuntimeDir=runtime"},
+        {"Colour=red", "no key \"Colour\" (keys are case-sensitive and exact); the keys it reads: UseJavaVM, "
+                       "JavaVMParameters, UseNativeVM, SplashScreenTitle, SplashScreen, JavaRuntimeDir, JavaVMBits"},
         {"UseJavaVM=ture", "CONFIG entry 1 (\"UseJavaVM=ture\"): the launcher reads UseJavaVM as false (its default): "
                            "only exactly \"true\" or \"false\" count"},
         {"UseJavaVM=True", "reads UseJavaVM as false (its default)"},
@@ -720,7 +928,9 @@ TEST_F(NuvTailor, WarnsOfNearMissKeysAndValuesAndStrictRefusesThem)
         {"UseJavaVM", "reads UseJavaVM as false (its default)"},
         {"UseNativeVM=False", "reads UseNativeVM as true (its default)"},
         {"UseNativeVM=no", "reads UseNativeVM as true (its default)"},
-        {"UseJavaVM=true|UseJavaVM=false", "CONFIG entry 2 (\"UseJavaVM=false\"): an earlier UseJavaVM entry counts"},
+        {"UseJavaVM=true|UseJavaVM=false",
+         "CONFIG entry 2 (\"UseJavaVM=false\"): an earlier UseJavaVM entry counts, this one is never read: remove one "
+         "of them"},
         // Every key as the launcher reads it, and values it reads as meant.
         {"UseJavaVM=true|UseNativeVM=false|JavaVMParameters=-Xmx1g|SplashScreenTitle=Acme|JavaVMBits=64|"
          "JavaRuntimeDir=runtime",

@@ -241,7 +241,7 @@ TEST(SplashBitmap, TruncatedFileGivesTheWholeRowsBeforeTheCut)
         ASSERT_EQ(0xEE, bits[i]) << "byte " << i << " past the copied rows was written";
     // Told, with the sizes that show what was cut; a whole file is not.
     EXPECT_EQ("the file is 112 bytes, its header asks for 198: it holds 2 of its 6 rows and the splash shows "
-              "only those (the rest stays black)",
+              "only those (the rest stays black): save the bitmap again whole",
               bmp_short_text(layout, file.size()));
     std::string whole = make_bmp(bmp_spec{});
     ASSERT_EQ(bmp_fault::none, plan_bmp(bytes(whole), whole.size(), layout));

@@ -9,10 +9,11 @@
 
 // The strings of the copy's version resource under language 0x0409, code
 // page 1200, for each key asked (a key the copy lacks is left out), and its
-// fixed file information. False when Windows finds no version information.
+// fixed file information (and the length VerQueryValueW gives each string,
+// in characters). False when Windows finds no version information.
 inline bool windows_version(const std::wstring& exe, const std::vector<std::wstring>& keys,
                             std::map<std::wstring, std::wstring>& strings, VS_FIXEDFILEINFO& fixed,
-                            DWORD& translation)
+                            DWORD& translation, std::map<std::wstring, UINT>* lengths = nullptr)
 {
     DWORD ignored = 0, size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
     if (!size)
@@ -31,8 +32,11 @@ inline bool windows_version(const std::wstring& exe, const std::vector<std::wstr
     strings.clear();
     for (const auto& key : keys) {
         std::wstring path = L"\\StringFileInfo\\040904b0\\" + key;
-        if (VerQueryValueW(block.data(), path.c_str(), &value, &length))
+        if (VerQueryValueW(block.data(), path.c_str(), &value, &length)) {
             strings[key] = static_cast<const wchar_t*>(value);
+            if (lengths)
+                (*lengths)[key] = length;
+        }
     }
     return true;
 }

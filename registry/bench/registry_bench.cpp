@@ -1,6 +1,6 @@
 // Sorted sub-key lists of 2,000 sub-keys: the key model (which lists the
-// names once to sort them and enumerates each index again for its name)
-// against one RegEnumKeyExA loop and a CompareStringA sort, for tools/bench.
+// names once and sorts them) against one RegEnumKeyExA loop and a
+// CompareStringA sort, for tools/bench.
 #include <windows.h>
 
 #include <algorithm>
@@ -67,16 +67,14 @@ size_t raw_sorted_names(std::vector<std::string>& sorted)
     return sorted.size();
 }
 
-// What getSubKeys(0) does without Java: the key, the sorted indexes, the names.
+// What getSubKeys(0) does without Java: the key, its names sorted.
 size_t model_sorted_names(std::vector<std::string>& sorted)
 {
     std::unique_ptr<tregistry_key> key(create_local_key(2, path, false, false));
     if (!key)
         return 0;
-    tint_buffer indexes;
-    int32_t n = key->sorted_sub_key_indexes(indexes, true, false, false);
     tptr_buffer names;
-    int32_t m = key->get_sub_key_names(names, indexes.items(), n);
+    int32_t m = key->sorted_sub_key_names(names, true, false, false);
     sorted.clear();
     for (int32_t i = 0; i < m; ++i) {
         auto* name = static_cast<tconstant_string*>(names.items()[i]);
@@ -113,11 +111,11 @@ int main()
         return 1;
     }
     auto raw = [&] { sink += raw_sorted_names(plain); };
-    // Twice the plain loop's time is expected: the model enumerates twice.
-    // Each name is a round trip to the wineserver, which a loaded machine
-    // makes 0.1 to 2 s a list: rounds of a second.
+    // About the plain loop's time: the model enumerates once too. Each name
+    // is a round trip to the wineserver, which a loaded machine makes 0.1 to
+    // 2 s a list: rounds of a second.
     compare_calls({"sorted names of 2000 sub-keys", "RegEnumKeyExA loop + CompareStringA sort", bench_kind::cost,
-                   "<= 2.0", 1000},
+                   "<= 1.3", 1000},
                   [&] { sink += model_sorted_names(ours); }, raw);
     compare_calls({"sorted indexes of 2000 sub-keys", "RegEnumKeyExA loop + CompareStringA sort", bench_kind::cost,
                    nullptr, 1000},

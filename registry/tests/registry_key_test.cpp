@@ -45,6 +45,7 @@ public:
     }
     int32_t list_sub_keys(tptr_buffer* out) override
     {
+        ++listings;
         for (auto& n : names_)
             if (out)
                 out->append_pointer(new tconstant_string(text_view(n.c_str())));
@@ -54,7 +55,6 @@ public:
 
     bool can_open() override { return true; }
     tregistry_key* open_key(text_view, bool, bool) override { return nullptr; }
-    int32_t get_sub_key_names(tptr_buffer&, const int32_t*, int32_t) override { return 0; }
     bool get_named_value(text_view, registry_value&) override { return false; }
     int32_t list_value_names(tptr_buffer*) override { return 0; }
     bool get_indexed_value(int32_t, registry_value&) override { return false; }
@@ -65,6 +65,8 @@ public:
     bool set_binary_value(text_view, const void*, int32_t) override { return false; }
     bool set_int_value(text_view, int32_t) override { return false; }
     bool set_string_value(text_view, text_view, bool) override { return false; }
+
+    int32_t listings = 0;
 
 private:
     std::vector<std::string> names_;
@@ -102,6 +104,35 @@ TEST(RegistrySortedSubKeys, OrderTheIndexesNotTheNames)
         EXPECT_EQ(c.expected, order(c.names, c.ignore_case, c.descending, c.unsorted))
             << c.names.size() << " names, ignore case " << c.ignore_case << " descending "
             << c.descending << " unsorted " << c.unsorted;
+}
+
+// The sorted names are the names of one listing in the order the indexes
+// give: the key is enumerated once (no name asked again by index, which the
+// listed key would not answer), so the names are of one state of the key.
+TEST(RegistrySortedSubKeys, NamesInTheIndexesOrderFromOneListing)
+{
+    const std::vector<std::string> lists[] = {
+        {"b", "A", "c"}, {"x", "X", "a"}, {"k10", "k9", "K1"}, {"\xc3\xa9t\xc3\xa9", "Zed", "apple"}, {}};
+    for (const auto& names : lists)
+        for (int flags = 0; flags < 8; ++flags) {
+            bool ignore_case = flags & 1, descending = flags & 2, unsorted = flags & 4;
+            std::vector<int32_t> indexes = order(names, ignore_case, descending, unsorted);
+            std::vector<std::string> expected;
+            for (int32_t i : indexes)
+                expected.push_back(names[static_cast<size_t>(i)]);
+            listed_key key(names);
+            tptr_buffer out;
+            int32_t n = key.sorted_sub_key_names(out, ignore_case, descending, unsorted);
+            std::vector<std::string> got;
+            for (uint32_t i = 0; i < out.count; ++i) {
+                auto* name = static_cast<tconstant_string*>(out.items()[i]);
+                got.emplace_back(name->utf8_text(), name->utf8_length());
+                release(name);
+            }
+            EXPECT_EQ(static_cast<uint32_t>(n), out.count);
+            EXPECT_EQ(expected, got) << names.size() << " names, flags " << flags;
+            EXPECT_EQ(1, key.listings) << "flags " << flags;
+        }
 }
 
 // A key of its own under HKCU, removed afterwards; one per test, as CTest

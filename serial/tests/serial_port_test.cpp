@@ -387,6 +387,287 @@ TEST(PortLock, AYieldingHolderLetsTheWaiterIn)
     }
 }
 
+// A section that behaves as Windows' critical section does where Wine's
+// does not: a thread that leaves it and enters again at once goes ahead of
+// the threads waiting (they look again only every millisecond).
+class windows_like_section : public tport_section {
+public:
+    void enter() override
+    {
+        while (held_.exchange(true))
+            Sleep(1);
+    }
+    void leave() override { held_ = false; }
+
+private:
+    std::atomic<bool> held_{false};
+};
+
+// A holder yields to a waiting reader only when it asks to (readers true):
+// close, purge and flow control get every turn, a reader's slice may hold
+// the lock for 10 ms.
+TEST(PortLock, AHolderYieldsToAReaderOnlyWhenAsked)
+{
+    static windows_like_section section;
+    tport_lock lock;
+    lock.use_section(&section);
+    // Each kind of waiter alone: a reader, then another.
+    for (bool reader : {true, false})
+        for (bool readers : {false, true}) {
+            lock.enter();
+            std::atomic<bool> entered{false};
+            std::thread waiter([&] {
+                tport_guard guard(lock, reader);
+                entered = true;
+            });
+            while ((reader ? lock.readers_waiting() : lock.waiting()) == 0)
+                Sleep(0);
+            EXPECT_EQ(1, lock.waiting());
+            lock.leave();
+            DWORD t0 = GetTickCount();
+            bool yielded = lock.yield_to_waiters(readers);
+            bool expected = readers || !reader;
+            EXPECT_EQ(expected, yielded) << "reader " << reader << ", readers " << readers;
+            if (!expected) {
+                EXPECT_LT(GetTickCount() - t0, 20u) << "only a reader waits";
+            }
+            // The waiter had its turn before this holder came back (a
+            // reader passed over has it now).
+            lock.enter();
+            if (expected) {
+                EXPECT_TRUE(entered.load()) << "reader " << reader << ", readers " << readers;
+            }
+            lock.leave();
+            waiter.join();
+            EXPECT_EQ(0, lock.waiting());
+            EXPECT_EQ(0, lock.readers_waiting());
+        }
+}
+
+// A stand-in device write that takes at most one byte a call, as a slow
+// line does in each 1 ms slice.
+BOOL WINAPI write_one_byte(HANDLE h, LPCVOID bytes, DWORD n, LPDWORD done, LPOVERLAPPED overlapped)
+{
+    return WriteFile(h, bytes, n < 1 ? n : 1, done, overlapped);
+}
+
+const serial_calls& one_byte_calls()
+{
+    static serial_calls calls = [] {
+        serial_calls c = serial_system_calls();
+        c.write_file = write_one_byte;
+        return c;
+    }();
+    return calls;
+}
+
+// The peer's end read at a fixed pace until stopped: bytes every period_ms
+// on average (a turn that found less makes it up later), or whatever is
+// there each millisecond (bytes 0).
+class pacer {
+public:
+    pacer(HANDLE peer, size_t bytes, DWORD period_ms)
+        : thread_([=] {
+              std::vector<unsigned char> chunk(65536);
+              COMMTIMEOUTS t = {MAXDWORD, 0, 0, 0, 1000};
+              SetCommTimeouts(peer, &t); // whatever has arrived, at once
+              DWORD start = GetTickCount();
+              while (!stop_) {
+                  uint64_t allowed = bytes ? uint64_t(GetTickCount() - start) / period_ms * bytes + bytes
+                                           : chunk.size() + drained;
+                  size_t want = allowed > drained ? static_cast<size_t>(allowed - drained) : 0;
+                  want = std::min(want, chunk.size());
+                  DWORD n = 0;
+                  if (want && ReadFile(peer, chunk.data(), static_cast<DWORD>(want), &n, nullptr))
+                      drained += n;
+                  Sleep(1);
+              }
+          })
+    {
+    }
+    ~pacer()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    std::atomic<size_t> drained{0};
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// How long a write of n bytes takes; UINT32_MAX when it had not ended
+// after give_up_ms (the port is then closed to end it).
+DWORD timed_write(tserial_port& port, spStream& stream, size_t n, DWORD give_up_ms)
+{
+    std::vector<unsigned char> out = every_byte(n);
+    std::atomic<bool> done{false};
+    DWORD t0 = GetTickCount();
+    std::thread writer([&] {
+        stream.write(out.data(), static_cast<int32_t>(out.size()));
+        done = true;
+    });
+    while (!done && GetTickCount() - t0 < give_up_ms)
+        Sleep(1);
+    DWORD took = done ? GetTickCount() - t0 : UINT32_MAX;
+    if (!done)
+        port.closePort();
+    writer.join();
+    return took;
+}
+
+// A write while another thread waits in a read keeps the pace of the write
+// alone: the reader, while a write goes on, takes only what has arrived
+// and gets the port only now and then. On a line that takes a byte per
+// slice a reader's 10 ms slice after each would make the write crawl
+// (Wine hands the lock to the waiting reader after every slice, Windows
+// after some). Against the pty pair as it is, drained at a fixed slow pace
+// past what it buffers; and with each device write taking one byte, under
+// Wine's lock and under one that behaves as Windows' does.
+TEST_F(SerialPort, AWriteBesideAWaitingReadKeepsThePaceOfTheWriteAlone)
+{
+    static windows_like_section section;
+    struct write_case {
+        const char* what;
+        bool one_byte_a_call, windows_lock;
+        size_t pace_bytes;
+        DWORD pace_ms;
+    } cases[] = {
+        {"a slow line", false, false, 1024, 20},
+        {"one byte a call", true, false, 0, 1},
+        // Each turn given to a reader costs the writer a millisecond or more.
+        {"one byte a call, Windows' lock", true, true, 0, 1},
+    };
+    for (const write_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tref_ptr<tserial_port> port(new tserial_port);
+        if (c.windows_lock)
+            port->ioLock.use_section(&section);
+        if (c.one_byte_a_call)
+            port->calls = &one_byte_calls();
+        serial_settings s;
+        fill(s);
+        ASSERT_TRUE(port->open(s));
+        tref_ptr<spStream> stream(port->getStream());
+        pacer drain(rig.peer, c.pace_bytes, c.pace_ms);
+        // What the pair buffers, filled first: from here on the line is slow.
+        if (!c.one_byte_a_call) {
+            ASSERT_NE(UINT32_MAX, timed_write(*port.get(), *stream.get(), 128 * 1024, 30000));
+        }
+        // Three writes each way: the pair's copying in blocks makes a single
+        // write's time swing by half.
+        DWORD alone = 0;
+        for (int i = 0; i < 3; ++i) {
+            DWORD took = timed_write(*port.get(), *stream.get(), 16 * 1024, 30000);
+            ASSERT_NE(UINT32_MAX, took);
+            alone += took;
+        }
+        std::atomic<int32_t> got{99};
+        std::thread reader([&] {
+            unsigned char b = 0;
+            got = stream->read(&b, 1);
+        });
+        Sleep(50);
+        DWORD bound = alone * 3 / 2 + 100;
+        DWORD beside = 0;
+        for (int i = 0; i < 3 && beside <= bound; ++i) {
+            DWORD took = timed_write(*port.get(), *stream.get(), 16 * 1024, bound + 1000);
+            beside = took == UINT32_MAX ? took : beside + took;
+        }
+        EXPECT_LE(beside, bound) << "three writes alone took " << alone << " ms";
+        EXPECT_EQ(99, got.load()) << "the reader had nothing to read";
+        port->closePort();
+        reader.join();
+    }
+}
+
+// A stand-in device write that takes one byte a call and 100 us for it,
+// never less: the writer never has to wait for the line.
+BOOL WINAPI take_one_byte(HANDLE, LPCVOID, DWORD n, LPDWORD done, LPOVERLAPPED)
+{
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    do
+        QueryPerformanceCounter(&now);
+    while ((now.QuadPart - start.QuadPart) * 10000 < frequency.QuadPart);
+    *done = n < 1 ? n : 1;
+    return TRUE;
+}
+
+// Reads that asked what had arrived (ClearCommError), counted.
+std::atomic<int> arrival_queries{0};
+BOOL WINAPI counted_clear_comm_error(HANDLE h, LPDWORD errors, LPCOMSTAT status)
+{
+    ++arrival_queries;
+    return ClearCommError(h, errors, status);
+}
+
+// Only while a write goes on does a read just ask what has arrived; once it
+// has ended, a read waits for data in the device again, slice by slice.
+TEST_F(SerialPort, AfterAWriteAReadWaitsInTheDeviceAgain)
+{
+    static serial_calls calls = serial_system_calls();
+    calls.clear_comm_error = counted_clear_comm_error;
+    tref_ptr<tserial_port> port(new tserial_port);
+    port->calls = &calls;
+    serial_settings s;
+    fill(s);
+    ASSERT_TRUE(port->open(s));
+    tref_ptr<spStream> stream(port->getStream());
+    std::vector<unsigned char> out = every_byte(64);
+    ASSERT_TRUE(stream->write(out.data(), static_cast<int32_t>(out.size())));
+    EXPECT_EQ(out, rig.read(out.size()));
+    arrival_queries = 0;
+    std::atomic<int32_t> got{99};
+    unsigned char b = 0;
+    std::thread reader([&] { got = stream->read(&b, 1); });
+    Sleep(200);
+    EXPECT_EQ(0, arrival_queries.load()) << "a read with no write going on";
+    unsigned char request = 'r';
+    ASSERT_TRUE(rig.write(&request, 1));
+    reader.join();
+    EXPECT_EQ(1, got.load());
+    EXPECT_EQ('r', b);
+    port->closePort();
+}
+
+// A write on a line that takes one byte per device call, under a lock that
+// (as on Windows) a leaving thread takes again ahead of those waiting: a
+// purge, a change of flow control and a close from another thread each get
+// in within a bound, and the write ends once the port is closed.
+TEST_F(SerialPort, AWriteOfOneByteACallLetsAPurgeAndACloseIn)
+{
+    static windows_like_section section;
+    static serial_calls calls = serial_system_calls();
+    calls.write_file = take_one_byte;
+    tref_ptr<tserial_port> port(new tserial_port);
+    port->ioLock.use_section(&section);
+    port->calls = &calls;
+    serial_settings s;
+    fill(s);
+    ASSERT_TRUE(port->open(s));
+    tref_ptr<spStream> stream(port->getStream());
+    // About 6 s of slices, which the close cuts short.
+    std::vector<unsigned char> out = every_byte(64 * 1024);
+    std::atomic<int> written{-1};
+    std::thread writer([&] { written = stream->write(out.data(), static_cast<int32_t>(out.size())) ? 1 : 0; });
+    Sleep(200);
+    ASSERT_EQ(-1, written.load()) << "the write ended too soon to show anything";
+    auto bounded = [](const char* what, DWORD bound, auto call) {
+        DWORD t0 = GetTickCount();
+        call();
+        EXPECT_LT(GetTickCount() - t0, bound) << what << " behind a long write";
+    };
+    bounded("purge", 500, [&] { EXPECT_TRUE(port->purge(PURGE_RXCLEAR)); });
+    bounded("flow control", 500, [&] { EXPECT_TRUE(port->setFlowControl(-1)); });
+    EXPECT_EQ(-1, written.load()) << "the write ended before the close";
+    bounded("close", 500, [&] { port->closePort(); });
+    bounded("the write's end", 1000, [&] { writer.join(); });
+    EXPECT_EQ(0, written.load());
+}
+
 // A long write on a slow line (the peer drains 2 KiB every 100 ms, so most
 // 1 ms slices of the write take little or nothing): purge, flow control, a
 // flush, a waiting reader and a close each get in within a bound, and the

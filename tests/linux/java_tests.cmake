@@ -54,8 +54,9 @@ nuv_java_jar(examples SOURCES_DIR ${NUV_SOURCE_DIR}/tests/java/examples
 
 set(NUV_JAVA_CLASSPATH ${NUV_JUNIT_JAR}:${NUV_JAVA_DIR}/nuv.jar:${NUV_JAVA_DIR}/nuvbridge.jar:${NUV_JAVA_DIR}/nuvtests.jar)
 
-# What -Xcheck:jni prints for JNI misuse, a local reference count beyond
-# the capacity ensured for it among them.
+# What -Xcheck:jni prints for JNI misuse; a local reference count beyond
+# the capacity ensured for it, which the JVM bridge reports itself in the
+# JVM's form (whether the JVM does depends on its version), among them.
 set(NUV_JNI_WARNINGS "WARNING in native method|FATAL ERROR in native method|Warning: Calling other JNI functions|WARNING: JNI local refs")
 
 # nuv_add_java_test(<TestClass> [DLL <path>] [TIMEOUT <seconds>]

@@ -98,6 +98,97 @@ void check_copy(const std::string& before, const std::string& after, bool append
     check(get32(before, b.optional + 64) ? sum == pe_checksum(after) : sum == 0, what + ": the checksum");
 }
 
+// The data entries of a copy's resource directory (type, name, language),
+// found by walking it: the file offsets of each entry.
+std::vector<size_t> data_entries(const std::string& s)
+{
+    headers h = headers_of(s);
+    uint32_t root_rva = get32(s, h.directories + 16);
+    size_t root = 0;
+    for (unsigned i = 0; i < h.sections; ++i) {
+        size_t sec = h.table + 40 * i;
+        uint32_t rva = get32(s, sec + 12), raw = get32(s, sec + 16);
+        if (root_rva >= rva && root_rva - rva < raw)
+            root = get32(s, sec + 20) + (root_rva - rva);
+    }
+    std::vector<size_t> out;
+    auto walk = [&](auto& self, size_t dir, int level) -> void {
+        unsigned n = get16(s, dir + 12) + get16(s, dir + 14);
+        for (unsigned i = 0; i < n; ++i) {
+            uint32_t target = get32(s, dir + 16 + 8 * i + 4);
+            if (level < 2)
+                self(self, root + (target & 0x7fffffff), level + 1);
+            else
+                out.push_back(root + target);
+        }
+    };
+    if (root)
+        walk(walk, root, 0);
+    return out;
+}
+
+// Every piece of data on an 8-byte boundary, whatever its size; data shared
+// by two entries beyond what the file holds refused.
+void test_data_entries(const std::string& path, const std::string& seed)
+{
+    std::vector<resource_item> small;
+    for (unsigned n = 1; n <= 9; ++n)
+        small.push_back({"TEXT", "T" + std::to_string(n), 0, std::string(n, char('0' + n))});
+    std::string copy;
+    check(write_pe_resources(seed, small, copy).empty(), path + ": write resources of 1-9 bytes");
+    std::vector<size_t> entries = data_entries(copy);
+    check(entries.size() == small.size(), path + ": " + std::to_string(entries.size()) + " data entries");
+    for (size_t e : entries)
+        check(get32(copy, e) % 8 == 0, path + ": data at RVA " + std::to_string(get32(copy, e)) + ", not on 8 bytes");
+
+    // Empty data last, wherever the section's end falls: inside the section.
+    for (uint32_t n = 0; n <= headers_of(seed).file_alignment; n += 8) {
+        std::vector<resource_item> back, with_empty = {{"TEXT", "A", 0, std::string(n, 'a')}, {"TEXT", "Z", 0, ""}};
+        std::string error = write_pe_resources(seed, with_empty, copy);
+        if (error.empty())
+            error = read_pe_resources(copy, back);
+        check(error.empty() && back.size() == 2, path + ": an empty resource after " + std::to_string(n) +
+                                                     " bytes: " + error);
+    }
+
+    // Two entries at one blob larger than half the file: more data than the file holds.
+    std::vector<resource_item> two = {{"TEXT", "BIG", 0, std::string(seed.size() + 4096, 'x')},
+                                      {"TEXT", "SMALL", 0, "s"}};
+    check(write_pe_resources(seed, two, copy).empty(), path + ": write a large blob");
+    entries = data_entries(copy);
+    check(entries.size() == 2 && copy.size() < 2 * two[0].bytes.size(), path + ": the blob is not over half the file");
+    if (entries.size() != 2)
+        return;
+    set32(copy, entries[1], get32(copy, entries[0]));
+    set32(copy, entries[1] + 4, get32(copy, entries[0] + 4));
+    std::vector<resource_item> back;
+    std::string error = read_pe_resources(copy, back);
+    check(error.find("overlaps") != std::string::npos, path + ": shared data read: " + error);
+}
+
+// A last section whose raw data reach past its virtual size: the new section
+// starts after both.
+void test_raw_past_virtual_size(const std::string& path, std::string seed)
+{
+    headers h = headers_of(seed);
+    size_t last = 0;
+    for (unsigned i = 0; i < h.sections; ++i)
+        if (!last || get32(seed, h.table + 40 * i + 12) > get32(seed, last + 12))
+            last = h.table + 40 * i;
+    uint32_t raw_at = get32(seed, last + 20);
+    if (seed.size() < raw_at + 4 * uint64_t(h.section_alignment))
+        seed.resize(raw_at + 4 * size_t(h.section_alignment), '\0');
+    uint32_t raw = uint32_t((seed.size() - raw_at) / h.file_alignment * h.file_alignment);
+    set32(seed, last + 16, raw);
+    set32(seed, last + 8, 1);
+    std::string copy;
+    check(write_pe_resources(seed, resources(100), copy).empty(), path + ": write past a short virtual size");
+    headers a = headers_of(copy);
+    uint32_t rva = get32(copy, a.table + 40 * (a.sections - 1) + 12);
+    check(rva >= align_up(uint64_t(get32(seed, last + 12)) + raw, h.section_alignment),
+          path + ": the new section at " + std::to_string(rva) + " overlaps the raw data of the one before");
+}
+
 void test(const std::string& path)
 {
     std::string seed = read_whole(path);
@@ -146,6 +237,8 @@ void test(const std::string& path)
     check(pe_refresh_checksum(stale) && !pe_refresh_checksum(stale) && get32(stale, h.optional + 64) == pe_checksum(stale),
           path + ": a wrong checksum made anew");
     check(!pe_refresh_checksum(unsummed) && get32(unsummed, h.optional + 64) == 0, path + ": a checksum where none was");
+    test_data_entries(path, seed);
+    test_raw_past_virtual_size(path, seed);
     if (!failures)
         std::printf("%s: written as a new section, in place, without checksum and signature\n", path.c_str());
 }

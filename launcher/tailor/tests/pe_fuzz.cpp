@@ -200,6 +200,39 @@ void fuzz(const std::string& path)
              set16(s, section_end - 2, 0xffff);
          }},
     };
+    // Alignments: the loader's rule, refused or read alike by both tools.
+    struct alignments {
+        uint32_t section, file;
+        bool loadable;
+    };
+    const alignments rows[] = {
+        {0x40000000, 0x40000000, false}, {0x80000000, 0x80000000, false}, {0x1000, 0x2000, false},
+        {0x1800, 0x200, false},          {0x1000, 0x300, false},          {0x40000, 0x20000, false},
+        {0x800, 0x200, false},           {0x1000, 0x100, false},          {0, 0x200, false},
+        {0x1000, 0, false},              {0x1000, 0x200, true},           {0x200, 0x200, true},
+        {0x10000, 0x10000, true},        {0x2000, 0x1000, true},
+    };
+    size_t optional = get32(seed, 0x3c) + 24;
+    for (const auto& row : rows) {
+        std::string image = seed;
+        set32(image, optional + 32, row.section);
+        set32(image, optional + 36, row.file);
+        std::string what = path + ": section alignment " + std::to_string(row.section) + ", file alignment " +
+                           std::to_string(row.file);
+        check(survives(image, what) == row.loadable, what + (row.loadable ? ": refused" : ": not refused"));
+        round_trip(image, what);
+    }
+    // A name that starts with # would read as a number: "#ABC".
+    {
+        std::string image = seed;
+        size_t section_end = get32(image, l.rsrc_header + 20) + get32(image, l.rsrc_header + 16);
+        size_t name = section_end - 10;
+        set32(image, l.root + 16, 0x80000000u | uint32_t(name - l.root));
+        set16(image, name, 4);
+        for (int i = 0; i < 4; ++i)
+            set16(image, name + 2 + 2 * size_t(i), uint8_t("#ABC"[i]));
+        check(!survives(image, path + ": a type named #ABC"), path + ": a type named #ABC: not refused");
+    }
     for (const auto& c : cases) {
         std::string damaged = seed;
         c.apply(damaged, l);

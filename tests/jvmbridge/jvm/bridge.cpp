@@ -14,14 +14,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -553,14 +556,146 @@ std::string parameter_codes(JNIEnv* env, jmethodID mid, jobject holder, bool is_
 // string arguments, measured before the first critical region opens. Inside
 // one the VM allows no other JNI function, so a second region held at the
 // same time (a copy between two arrays) takes its size from here.
+//
+// It also counts the local references the call made, against what it
+// ensured: the JVM's own -Xcheck:jni count of them differs between versions
+// (some print nothing at all), so the rig keeps one of its own.
+struct LocalFrame {
+    size_t capacity;        // references the frame may hold
+    std::set<uint64_t> live; // made in it and not deleted
+};
+
 struct CallFrame {
     const Binding* binding;
     const std::vector<uint64_t>* words; // receiver, then the arguments
     bool measured = false;
     std::vector<std::pair<uint64_t, size_t>> bytes; // handle, size
+    // A native may hold 16 local references without asking for more.
+    std::vector<LocalFrame> locals{LocalFrame{16, {}}};
+    bool locals_reported = false;
+    // The Java call whose exception the native has not checked yet. Each
+    // misuse is reported once a native call.
+    const Function* unchecked = nullptr;
+    bool unchecked_reported = false, critical_reported = false;
 };
 thread_local CallFrame* current_call;
 thread_local int open_criticals;
+
+bool is_slot(const Function* f, std::initializer_list<size_t> slots)
+{
+    for (size_t slot : slots)
+        if (f->slot == slot)
+            return true;
+    return false;
+}
+
+// The functions JNI allows while an exception may be pending.
+bool allowed_with_exception(const Function* f)
+{
+    switch (f->category) {
+    case elements_release:
+    case critical_release:
+    case string_chars_release:
+    case string_utf_release:
+    case string_critical_release:
+        return true;
+    default:
+        return is_slot(f, {NUV_SLOT(ExceptionOccurred), NUV_SLOT(ExceptionDescribe), NUV_SLOT(ExceptionClear),
+                           NUV_SLOT(ExceptionCheck), NUV_SLOT(DeleteLocalRef), NUV_SLOT(DeleteGlobalRef),
+                           NUV_SLOT(DeleteWeakGlobalRef), NUV_SLOT(MonitorExit), NUV_SLOT(PushLocalFrame),
+                           NUV_SLOT(PopLocalFrame)});
+    }
+}
+
+// The JVM's -Xcheck:jni warns of both misuses below, in these words, but
+// what it prints is its version's choice: the bridge, which sees every call,
+// reports them itself in the same form, which the Java tests fail on.
+void check_order(CallFrame& frame, const Function* f)
+{
+    const char* native = export_names[frame.binding->export_index].c_str();
+    bool critical = f->category == critical_get || f->category == critical_release
+                 || f->category == string_critical || f->category == string_critical_release;
+    if (open_criticals > 0 && !critical && !frame.critical_reported) {
+        frame.critical_reported = true;
+        fprintf(stderr, "Warning: Calling other JNI functions in the scope of Get/ReleasePrimitiveArrayCritical or "
+                        "Get/ReleaseStringCritical: %s in %s (counted by the JVM bridge)\n", f->name, native);
+        fflush(stderr);
+    }
+    if (frame.unchecked && !allowed_with_exception(f) && !frame.unchecked_reported) {
+        frame.unchecked_reported = true;
+        fprintf(stderr, "WARNING in native method: JNI call made without checking exceptions when required to from %s: "
+                        "%s in %s (counted by the JVM bridge)\n", frame.unchecked->name, f->name, native);
+        fflush(stderr);
+    }
+    if (f->category == call)
+        frame.unchecked = f;
+    else if (is_slot(f, {NUV_SLOT(ExceptionOccurred), NUV_SLOT(ExceptionCheck), NUV_SLOT(ExceptionClear),
+                         NUV_SLOT(ExceptionDescribe)}))
+        frame.unchecked = nullptr;
+}
+
+// Whether a JNI function's non-null result is a new local reference.
+bool makes_local(const Function* f)
+{
+    if (f->category == new_string)
+        return true;
+    if (f->category != plain && f->category != call)
+        return false;
+    if (f->sig[0] != 'L')
+        return false;
+    // Identifiers and global references, and PopLocalFrame's result, which
+    // is counted in the frame it lands in.
+    return !is_slot(f, {NUV_SLOT(GetMethodID), NUV_SLOT(GetStaticMethodID), NUV_SLOT(GetFieldID),
+                        NUV_SLOT(GetStaticFieldID), NUV_SLOT(FromReflectedMethod), NUV_SLOT(FromReflectedField),
+                        NUV_SLOT(NewGlobalRef), NUV_SLOT(NewWeakGlobalRef), NUV_SLOT(PopLocalFrame)});
+}
+
+// Once per native call, in the form the Java tests fail on.
+void report_locals(const CallFrame& frame, const Function* f)
+{
+    const LocalFrame& top = frame.locals.back();
+    fprintf(stderr, "WARNING: JNI local refs: %zu, exceeds capacity: %zu in %s at %s (counted by the JVM bridge)\n",
+            top.live.size(), top.capacity, export_names[frame.binding->export_index].c_str(), f->name);
+    fflush(stderr);
+}
+
+void add_local(CallFrame& frame, const Function* f, uint64_t handle)
+{
+    if (!handle)
+        return;
+    LocalFrame& top = frame.locals.back();
+    top.live.insert(handle);
+    if (top.live.size() > top.capacity && !frame.locals_reported) {
+        frame.locals_reported = true;
+        report_locals(frame, f);
+    }
+}
+
+// The count after a JNI function of the call ran: slot as requested,
+// first its first argument, result its result.
+void count_locals(CallFrame& frame, const Function* f, uint64_t first, uint64_t result)
+{
+    std::vector<LocalFrame>& locals = frame.locals;
+    if (f->slot == NUV_SLOT(DeleteLocalRef)) {
+        for (auto it = locals.rbegin(); it != locals.rend(); ++it)
+            if (it->live.erase(first))
+                break;
+    } else if (f->slot == NUV_SLOT(EnsureLocalCapacity)) {
+        auto wanted = static_cast<int32_t>(first);
+        if (static_cast<int32_t>(result) == 0 && wanted > 0)
+            locals.back().capacity = std::max(locals.back().capacity, locals.back().live.size() + static_cast<size_t>(wanted));
+    } else if (f->slot == NUV_SLOT(PushLocalFrame)) {
+        auto wanted = static_cast<int32_t>(first);
+        if (static_cast<int32_t>(result) == 0)
+            locals.push_back(LocalFrame{wanted > 0 ? static_cast<size_t>(wanted) : 0, {}});
+    } else if (f->slot == NUV_SLOT(PopLocalFrame)) {
+        if (locals.size() > 1)
+            locals.pop_back();
+        add_local(frame, f, result);
+    } else if (makes_local(f)) {
+        add_local(frame, f, result);
+    }
+}
 
 // VM memory this thread's Get functions handed to the host, by the VM's
 // pointer: a release must name one of them, from the matching Get
@@ -671,6 +806,8 @@ std::string serve_jni(JNIEnv* env, Reader& r, Writer& out)
     const Function* f = function_at(slot);
     if (!f || f->category == unsupported)
         return "a request for JNI slot " + std::to_string(slot) + ", which the bridge does not serve";
+    if (current_call)
+        check_order(*current_call, f);
     const std::string malformed = std::string("a malformed request for JNI ") + f->name;
     void* fn = jni_function(env, slot);
     switch (f->category) {
@@ -724,7 +861,10 @@ std::string serve_jni(JNIEnv* env, Reader& r, Writer& out)
         }
         uint64_t ret[2] = {0, 0};
         ffi_call(&jni_calls[slot].cif, FFI_FN(fn), ret, values.data());
-        out.word(word_of_ffi_result(f->sig[0], ret));
+        uint64_t result = word_of_ffi_result(f->sig[0], ret);
+        if (current_call)
+            count_locals(*current_call, f, n ? words[1] : 0, result);
+        out.word(result);
         return std::string();
     }
     case elements_get: {
@@ -885,7 +1025,10 @@ std::string serve_jni(JNIEnv* env, Reader& r, Writer& out)
             return "NewString of " + std::to_string(len) + " units carries " + std::to_string(n) + " bytes";
         jchar none = 0;
         const jchar* p = units && n ? reinterpret_cast<const jchar*>(units) : (len <= 0 ? &none : nullptr);
-        out.word(bits_of(env->NewString(p, len)));
+        jstring made = env->NewString(p, len);
+        if (current_call)
+            count_locals(*current_call, f, 0, bits_of(made));
+        out.word(bits_of(made));
         return std::string();
     }
     case unsupported:

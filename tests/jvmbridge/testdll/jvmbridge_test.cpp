@@ -488,11 +488,73 @@ JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_uncheckedCalls(JNIEnv* env, jcl
     return a == b ? 1 : 0;
 }
 
+// Another JNI function inside a critical region.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_callInCritical(JNIEnv* env, jclass, jintArray a)
+{
+    void* p = env->GetPrimitiveArrayCritical(a, nullptr);
+    jint n = env->GetArrayLength(a);
+    env->ReleasePrimitiveArrayCritical(a, p, JNI_ABORT);
+    return n;
+}
+
+// After a Java call, what JNI allows before the exception check: releases
+// and deletions.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_releaseBeforeCheck(JNIEnv* env, jclass c, jstring s, jintArray a)
+{
+    const jchar* chars = env->GetStringChars(s, nullptr);
+    const char* utf = env->GetStringUTFChars(s, nullptr);
+    jint* elements = env->GetIntArrayElements(a, nullptr);
+    jclass objects = env->FindClass("java/util/Objects");
+    jmethodID m = env->GetStaticMethodID(objects, "hashCode", "(Ljava/lang/Object;)I");
+    jstring local = env->NewStringUTF("local");
+    jobject global = env->NewGlobalRef(c);
+    env->CallStaticIntMethod(objects, m, c);
+    env->ReleaseStringChars(s, chars);
+    env->ReleaseStringUTFChars(s, utf);
+    env->ReleaseIntArrayElements(a, elements, JNI_ABORT);
+    env->DeleteLocalRef(local);
+    env->DeleteGlobalRef(global);
+    env->DeleteLocalRef(objects);
+    if (env->ExceptionCheck())
+        return -1;
+    return env->GetStringLength(s);
+}
+
 // n local references kept, with no EnsureLocalCapacity for them.
 JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_manyLocals(JNIEnv* env, jclass, jint n)
 {
     for (jint i = 0; i < n; ++i)
         env->NewStringUTF("local");
+    return n;
+}
+
+// n local references made after asking for room in one of the ways JNI
+// offers: 0 EnsureLocalCapacity(room); 1 a local frame of room, popped at
+// the end; 2 none, each deleted at once; 3 n kept, then a frame of 4 with
+// 3 made, popped returning the last into the native's own frame; 4 none,
+// n made by NewString.
+JNIEXPORT jint JNICALL Java_nuvtest_BridgeMisuse_localsAfterAsking(JNIEnv* env, jclass, jint way, jint room, jint n)
+{
+    if (way == 0 && env->EnsureLocalCapacity(room) != 0)
+        return -1;
+    if (way == 1 && env->PushLocalFrame(room) != 0)
+        return -1;
+    const jchar units[] = {'l', 'o', 'c', 'a', 'l'};
+    for (jint i = 0; i < n; ++i) {
+        jstring s = way == 4 ? env->NewString(units, 5) : env->NewStringUTF("local");
+        if (way == 2)
+            env->DeleteLocalRef(s);
+    }
+    if (way == 1)
+        env->PopLocalFrame(nullptr);
+    if (way == 3) {
+        if (env->PushLocalFrame(4) != 0)
+            return -1;
+        jstring last = nullptr;
+        for (int i = 0; i < 3; ++i)
+            last = env->NewStringUTF("inner");
+        env->PopLocalFrame(last);
+    }
     return n;
 }
 

@@ -18,7 +18,17 @@ add_test(NAME demo.BundledRuntime COMMAND ${NUV_SOURCE_DIR}/tools/demo --bundled
 set_tests_properties(demo.BundledRuntime PROPERTIES
   TIMEOUT 300 RESOURCE_LOCK nuv_demo FAIL_REGULAR_EXPRESSION "demo: FAILED")
 add_test(NAME release.ArchiveHoldsTheDeliverables COMMAND ${NUV_SOURCE_DIR}/tools/check-release)
-set_tests_properties(release.ArchiveHoldsTheDeliverables PROPERTIES TIMEOUT 120)
+set_tests_properties(release.ArchiveHoldsTheDeliverables PROPERTIES TIMEOUT 120 RESOURCE_LOCK nuv_release)
+# The archive's example, unpacked, runs as shipped (with the demo's stand-in
+# runtime), its natives and nuv-tailor.exe the archive's.
+add_test(NAME release.ExampleRunsFromTheArchive
+  COMMAND sh -c "set -e; \"$1/tools/release\" --no-build >/dev/null; d=$(mktemp -d); trap 'rm -rf \"$d\"' EXIT;
+                 unzip -q \"$1\"/build/nuv-*-win.zip -d \"$d\";
+                 \"$1/tools/demo\" --from-archive \"$d\"/nuv-*-win 4" sh ${NUV_SOURCE_DIR})
+set_tests_properties(release.ExampleRunsFromTheArchive PROPERTIES
+  TIMEOUT 300 RESOURCE_LOCK "nuv_demo;nuv_release" FAIL_REGULAR_EXPRESSION "demo: FAILED"
+  PASS_REGULAR_EXPRESSION "demo: SUCCESS")
+nuv_uses_prefixes(release.ExampleRunsFromTheArchive)
 add_test(NAME demo.LeavesNoProcess COMMAND ${NUV_SOURCE_DIR}/tests/linux/demo-leaves-nothing)
 set_tests_properties(demo.LeavesNoProcess PROPERTIES
   TIMEOUT 400 RESOURCE_LOCK nuv_demo PASS_REGULAR_EXPRESSION "demo-leaves-nothing: SUCCESS"

@@ -241,6 +241,9 @@ JNIEXPORT jobject JNICALL Java_nuvtest_AccessProbe_construct(JNIEnv* env, jclass
     if (!constructor.method_id())
         return nullptr;
     jint count = frame.get_array_length(args);
+    // Each argument's box and its class stay until the native returns.
+    if (env->EnsureLocalCapacity(16 + 4 * count) != 0)
+        return nullptr;
     for (jint i = 0; i < count; ++i)
         add_java_argument(frame, constructor, frame.get_object_array_element(args, i));
     constructor.invoke();

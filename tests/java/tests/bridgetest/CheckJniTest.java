@@ -6,12 +6,14 @@ import nuvtest.BridgeMisuse;
 import org.junit.jupiter.api.Test;
 
 /**
- * JNI misuse in the DLL reaches the JVM's own checks through the bridge.
- * Run by CTest expecting -Xcheck:jni's warning in the output.
+ * JNI misuse in the DLL, each of a kind the JVM's -Xcheck:jni warns of in
+ * some versions. Run by CTest expecting the JVM bridge's report of each,
+ * in order, in the JVM's form.
  */
 class CheckJniTest {
     @Test
-    void callsWithoutExceptionChecksAreReportedByTheJvm() {
+    void uncheckedCallsAndCallsInACriticalRegionAreReported() {
         assertEquals(1, BridgeMisuse.uncheckedCalls());
+        assertEquals(3, BridgeMisuse.callInCritical(new int[3]));
     }
 }

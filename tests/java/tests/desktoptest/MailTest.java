@@ -216,6 +216,37 @@ class MailTest {
         assertEquals("again", ascii(lastMessage().subject));
     }
 
+    /**
+     * U+0000 in any text: the mail client would see it cut short at the NUL (an attachment
+     * C:\run.exe U+0000 .pdf sent as C:\run.exe, a mail to another address), so no message goes,
+     * in the compose window or not.
+     */
+    @Test
+    void aTextHoldingNulSendsNothing() throws Exception {
+        String nul = "C:\\run.exe\u0000.pdf";
+        Object[][] cases = {
+            {"s", new String[] {"a@example.com"}, new String[] {nul, "report.pdf"}, "b"},
+            {"s", new String[] {"a@example.com"}, new String[] {"C:\\report.pdf", "report.pdf\u0000.exe"}, "b"},
+            {"s", new String[] {"a@example.com\u0000.evil"}, null, "b"},
+            {"s\u0000", new String[] {"a@example.com"}, null, "b"},
+            {"s", new String[] {"a@example.com"}, null, "\u0000b"},
+        };
+        for (int c = 0; c < cases.length; c++) {
+            Object[] a = cases[c];
+            for (int flags : new int[] {0, 1}) {
+                clean();
+                IOException e = assertThrows(IOException.class, () -> Registry.nativeMapiSendMail((String) a[0],
+                        (String[]) a[1], (String[]) a[2], (String) a[3], flags), "case " + c);
+                assertEquals("Could not send the e-mail message.", e.getMessage());
+                assertFalse(Files.exists(MESSAGE), "case " + c + ": MAPISendMail was called");
+            }
+        }
+        clean();
+        assertEquals(1, Registry.nativeMapiSendMail("s", new String[] {"a@example.com"},
+                new String[] {"C:\\run.exe.pdf", "run.exe.pdf"}, "b", 0));
+        assertEquals("4294967295 C:\\run.exe.pdf run.exe.pdf", lastMessage().file(0));
+    }
+
     /** The texts arrive in the system's ANSI code page, as the user typed them. */
     @Test
     void nonAsciiTextsArriveInTheAnsiCodePage() throws Exception {

@@ -76,12 +76,15 @@ class FileNativesTest {
             assertTrue(total > 0 && free <= total, properties);
             assertEquals(16, natives.getVolumeFlags(root), root);
         }
-        // The prefix's C: drive lives on the file system of the prefix: the same total size.
+        // The prefix's C: drive lives on the file system of the prefix: the same total size,
+        // by statvfs of the folder itself (a file store needs a mount entry, which a
+        // chroot's root lacks).
         Matcher c = text.matcher(natives.getVolumeProperties("C:\\"));
         assertTrue(c.matches());
         assertEquals("NTFS", c.group(2));
-        assertEquals(Files.getFileStore(Paths.get(System.getProperty("nuv.wineprefix"), "drive_c")).getTotalSpace(),
-                Long.parseLong(c.group(3)));
+        long prefixTotal = Paths.get(System.getProperty("nuv.wineprefix"), "drive_c").toFile().getTotalSpace();
+        assertTrue(prefixTotal > 0, "statvfs of drive_c");
+        assertEquals(prefixTotal, Long.parseLong(c.group(3)));
 
         // A letter with no drive: an empty text, no flags; a null path too.
         String unused = null;

@@ -16,9 +16,12 @@ public final class BridgeMisuse {
     public static native void exitHost();
     public static native void badRelease(int[] a);
     public static native int uncheckedCalls();
+    public static native int callInCritical(int[] a);
+    public static native int releaseBeforeCheck(String s, int[] a);
     public static native void mismatchedRelease(int[] a);
     public static native void exitThread();
     public static native int manyLocals(int n);
+    public static native int localsAfterAsking(int way, int room, int n);
     public static native void nullRegion(int[] a);
     public static native String nullString();
 }

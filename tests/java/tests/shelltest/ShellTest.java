@@ -93,6 +93,67 @@ class ShellTest {
         assertEquals(windowsPath(sub), lines.get(2), "current directory");
     }
 
+    /**
+     * U+0000 in a text given to the shell: the shell would see it cut short at the NUL
+     * (run.exe U+0000 .pdf, checked as a document, would start run.exe), so nothing is started and no
+     * link saved, as a file native names nothing with such a path.
+     */
+    @Test
+    void aTextHoldingNulStartsNothingAndSavesNoLink() throws Exception {
+        Path program = dir.resolve("run.exe");
+        Files.copy(Path.of(System.getProperty("nuv.rig.dir"), "process_child.exe"), program,
+                StandardCopyOption.REPLACE_EXISTING);
+        Path record = dir.resolve("nul-record.txt");
+        String run = windowsPath(program);
+        String parameters = "4 0 \"" + windowsPath(record) + "\"";
+        String[][] calls = {
+            {run + "\u0000.pdf", null, parameters, null},
+            {run, "open\u0000x", parameters, null},
+            {run, null, parameters + "\u0000 more", null},
+            {run, null, parameters, windowsPath(dir) + "\u0000\\sub"},
+        };
+        String invalidName = null;
+        for (String[] c : calls) {
+            IOException e = assertThrows(IOException.class,
+                    () -> Registry.nativeWindowsShellExecute(c[0], c[1], c[2], c[3]), String.join(" | ", c));
+            assertFalse(e.getMessage().isEmpty());
+            if (invalidName == null) {
+                invalidName = e.getMessage();
+            }
+            assertEquals(invalidName, e.getMessage(), "the one error of a name that names nothing");
+        }
+        assertNotEquals("Cannot Shell Execute the file", invalidName, "the system's text for the error");
+        Thread.sleep(500);
+        assertFalse(Files.exists(record), "the program was started");
+
+        String link = windowsPath(dir.resolve("nul-link"));
+        String[][] links = {
+            {run + "\u0000.pdf", null, link, null},
+            {run, "-x\u0000 -y", link, null},
+            {run, null, link + "\u0000.txt", null},
+            {run, null, link, "cut\u0000 description"},
+            {run, null, link, "workingdirectory=C:\\work\u0000\\x"},
+        };
+        for (String[] c : links) {
+            IOException e = assertThrows(IOException.class,
+                    () -> Registry.createShortcut(c[0], c[1], c[2], c[3], 0), String.join(" | ", c));
+            assertEquals("Could not create shortcut.", e.getMessage());
+            assertFalse(Files.exists(dir.resolve("nul-link.lnk")), String.join(" | ", c));
+            assertFalse(Files.exists(dir.resolve("nul-link")), String.join(" | ", c));
+        }
+        // The same calls without the NUL go through.
+        int h = Registry.nativeWindowsShellExecute(run, null, parameters, null);
+        assertNotEquals(0, h);
+        try {
+            assertEquals(4, waitFor(h));
+        } finally {
+            RegistryProcess.processOp(h, -1);
+        }
+        assertTrue(Files.exists(record));
+        assertEquals(0, Registry.createShortcut(run, null, link, null, 0));
+        assertTrue(Files.exists(dir.resolve("nul-link.lnk")));
+    }
+
     /** Each link read back through IShellLinkW: target, arguments, directory, description, hotkey. */
     static List<String[]> readLinks(Path... links) throws Exception {
         Path out = dir.resolve("links.txt");
