@@ -13,14 +13,6 @@
 
 namespace {
 
-std::string file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 long long now_ticks()
 {
     LARGE_INTEGER t;

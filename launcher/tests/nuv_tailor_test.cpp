@@ -43,14 +43,6 @@ std::wstring quoted(const std::string& arg)
     return out + L"\"";
 }
 
-std::string file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> folder_names(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -85,29 +77,13 @@ protected:
         std::wstring line = quoted(tool);
         for (const auto& a : args)
             line += L" " + quoted(a);
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        // A log of its own each run: Wine's desktop process, started by the
-        // tool's first window call, inherits the handle and keeps the file open.
         std::string log = at("tool-output-" + std::to_string(++runs) + ".txt");
-        HANDLE out = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdOutput = out;
-        si.hStdError = out;
-        PROCESS_INFORMATION pi{};
+        tool_run ran = run_to_file(utf16(tool), line, log);
         run_result result;
-        if (CreateProcessW(utf16(tool).c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-            if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
-                TerminateProcess(pi.hProcess, 99);
-            GetExitCodeProcess(pi.hProcess, &result.exit_code);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        } else {
+        if (ran.started)
+            result.exit_code = ran.exit_code;
+        else
             ADD_FAILURE() << "cannot start " << tool;
-        }
-        CloseHandle(out);
         for (char c : file_bytes(log))
             if (c != '\r')
                 result.output += c;

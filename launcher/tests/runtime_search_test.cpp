@@ -76,33 +76,11 @@ protected:
     std::string explain_json()
     {
         std::wstring line = L"\"" + wide(tool) + L"\" explain --json \"" + wide(launcher) + L"\" a";
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         std::string log = folder / ("explain-" + std::to_string(++explains) + ".txt");
-        HANDLE out = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(INVALID_HANDLE_VALUE, out);
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdOutput = out;
-        si.hStdError = out;
-        PROCESS_INFORMATION pi{};
-        std::vector<wchar_t> buffer(line.begin(), line.end());
-        buffer.push_back(0);
-        std::wstring program = wide(tool);
-        BOOL started = CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                      nullptr, nullptr, &si, &pi);
-        CloseHandle(out);
-        EXPECT_TRUE(started) << "cannot start nuv-tailor";
-        if (!started)
-            return "";
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 30000));
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        std::ifstream in(log, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
+        tool_run run = run_to_file(wide(tool), line, log, CREATE_NO_WINDOW);
+        EXPECT_TRUE(run.started) << "cannot start nuv-tailor";
+        EXPECT_TRUE(run.ended) << "nuv-tailor still running after 30 s";
+        return run.started ? file_bytes(log) : "";
     }
 
     std::vector<std::unique_ptr<registry_setting>> user_settings;

@@ -189,33 +189,8 @@ std::string explain_output(const std::vector<std::wstring>& args, const std::str
     std::wstring line = L"\"" + from_utf8(NUV_TAILOR_EXE) + L"\"";
     for (const auto& a : args)
         line += L" \"" + a + L"\"";
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(from_utf8(out_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = out;
-    PROCESS_INFORMATION pi{};
-    if (CreateProcessW(from_utf8(NUV_TAILOR_EXE).c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                       &pi)) {
-        if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
-            TerminateProcess(pi.hProcess, 99);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-    }
-    CloseHandle(out);
-    std::string bytes;
-    FILE* file = _wfopen(from_utf8(out_file).c_str(), L"rb");
-    if (file) {
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, got);
-        std::fclose(file);
-    }
-    return bytes;
+    run_to_file(from_utf8(NUV_TAILOR_EXE), line, out_file);
+    return file_bytes(out_file);
 }
 
 TEST_F(LauncherWide, ExplainTellsTheWideFacts)

@@ -85,6 +85,51 @@ bool install(const std::string& built_name, const std::string& path)
     return CopyFileW(from_utf8(source).c_str(), from_utf8(path).c_str(), FALSE) != 0;
 }
 
+std::string file_bytes(const std::string& path)
+{
+    std::string bytes;
+    FILE* file = _wfopen(from_utf8(path).c_str(), L"rb");
+    if (!file)
+        return bytes;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+}
+
+tool_run run_to_file(const std::wstring& program, const std::wstring& command_line, const std::string& out_file,
+                     DWORD creation_flags)
+{
+    tool_run run;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(from_utf8(out_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return run;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi{};
+    std::vector<wchar_t> line(command_line.begin(), command_line.end());
+    line.push_back(0);
+    run.started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, creation_flags, nullptr,
+                                 nullptr, &si, &pi) != 0;
+    CloseHandle(out);
+    if (!run.started)
+        return run;
+    run.ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+    if (!run.ended)
+        TerminateProcess(pi.hProcess, 99);
+    GetExitCodeProcess(pi.hProcess, &run.exit_code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return run;
+}
+
 bool write_file(const std::string& path, const std::string& contents)
 {
     make_folders(path.substr(0, path.find_last_of('\\')));

@@ -31,6 +31,21 @@ std::string built_file(const std::string& name);
 // path, making the folders on the way.
 bool install(const std::string& built_name, const std::string& path);
 bool write_file(const std::string& path, const std::string& contents);
+// The bytes of a file (its path in UTF-8); empty when it cannot be read.
+std::string file_bytes(const std::string& path);
+
+// A tool run with its standard output and error in a file.
+struct tool_run {
+    bool started = false;
+    bool ended = false;  // within the time; else ended by the rig with 99
+    DWORD exit_code = 99;
+};
+// Starts program with command_line (its own name first) and both its output
+// streams in out_file (its path in UTF-8, made anew), and waits for it for
+// 30 s. Give each run a file of its own: Wine's desktop process, started by a
+// tool's first window call, inherits the handle and keeps the file open.
+tool_run run_to_file(const std::wstring& program, const std::wstring& command_line, const std::string& out_file,
+                     DWORD creation_flags = 0);
 bool make_folders(const std::string& path);
 
 // The exit code the stand-in VMs started from now on end with.
