@@ -6,7 +6,7 @@ set -euo pipefail
 need_pkgs=(
   cmake ninja-build make pkg-config
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64
-  googletest
+  googletest libgtest-dev
   wine wine64 wine32:i386
   xvfb xauth x11-utils socat imagemagick zip unzip
   openjdk-17-jdk-headless junit5
