@@ -102,6 +102,10 @@ void forget_attributes(const std::wstring& host)
 void move_attributes(const std::wstring& from, const std::wstring& to)
 {
     files_guard guard;
+    // A file moved onto itself keeps what it had (erasing the target first
+    // would free the entry about to be read).
+    if (lower(from) == lower(to))
+        return;
     auto found = attribute_table.find(lower(from));
     attribute_table.erase(lower(to));
     if (found != attribute_table.end()) {

@@ -108,6 +108,18 @@ class DeviceFileOpsTest {
     }
 
     @Test
+    void aFileRenamedOntoItselfKeepsItsAttributes() throws Exception {
+        // The emulated device once freed the attributes it kept for the name
+        // before reading them (the natives fuzzer's seed 1799014939576).
+        DeviceSandbox.write("\\same.txt", "x");
+        assertEquals(0, RapiFile.fileLongOp(path("\\same.txt"), ATTRIBUTES, masks(0x1000 | 0x2000, 0), null));
+        assertEquals(1 | 8, Rapi.getRapiFileFlags("\\same.txt"));
+        for (int i = 0; i < 20; i++)
+            assertEquals(1, RapiFile.fileLongOp(path("\\same.txt"), RENAME, 0, "\\same.txt"), "renamed onto itself");
+        assertEquals(1 | 8, Rapi.getRapiFileFlags("\\same.txt"), "still hidden");
+    }
+
+    @Test
     void fileFlagsOfPaths() throws Exception {
         DeviceSandbox.write("\\Dir\\f", "x");
         assertEquals(0, Rapi.getRapiFileFlags("\\Dir\\none"));
